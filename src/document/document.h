@@ -1,0 +1,163 @@
+// The measurement document: everything a project file holds, with one owner. Every change goes
+// in through a named edit, and the document tells its observers which parts changed, so the
+// window's controls, tables and view are views of it and the unsaved-changes state is its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "document/project_data.h"
+#include "document/records.h"
+
+namespace zelko {
+
+// One row of the marker table: where the marker is drawn, and the four cell texts as typed
+// (image X and Y, physical X and Y).
+struct DocMarker {
+  double x = 0;
+  double y = 0;
+  std::string ImageX;
+  std::string ImageY;
+  std::string X;
+  std::string Y;
+  bool operator==(const DocMarker&) const = default;
+};
+
+struct DocumentData {
+  std::string ImageFile;  // the image as opened, a full path; "" before one is opened
+
+  // Image adjustments: slider positions, check boxes, rotation choice and angle as typed.
+  int Contrast = 50;
+  bool ContrastOn = false;
+  int Red = 128;
+  int Green = 128;
+  int Blue = 128;
+  bool AdjustRGB = false;
+  int AngleChoice = 0;  // 0 "0度" … 4 "任意"
+  std::string AngleText = "0";
+
+  // The transformation: its method, unit and coefficients, and whether it counts as set.
+  int Method = 0;
+  int ScaleUnit = 0;
+  std::vector<double> Cx;
+  std::vector<double> Cy;
+  bool TransformSet = false;
+
+  std::vector<DocMarker> Markers;
+  std::vector<TLine> Lines;  // the groups, with their computed length and area
+  std::vector<std::string> Categories{"Sort 1"};
+
+  SymbolColors Colors;
+  SymbolSizes Sizes;
+  FontData MarkerFont = DefaultMarkerFont();
+  FontData NotesFont = DefaultNotesFont();
+
+  std::string MeshSize = "20";   // grid interval as typed
+  std::string NumDecimal = "1";  // decimal places as typed
+  std::string Notes;             // paragraphs joined by "\n"
+
+  bool operator==(const DocumentData&) const = default;
+};
+
+// The parts of the document an edit touched, for the observers to refresh only what shows them.
+enum DocPart : unsigned {
+  kPartImage = 1u << 0,
+  kPartAdjustments = 1u << 1,
+  kPartTransform = 1u << 2,
+  kPartMarkers = 1u << 3,
+  kPartGroups = 1u << 4,
+  kPartCategories = 1u << 5,
+  kPartSymbols = 1u << 6,
+  kPartGrid = 1u << 7,
+  kPartDecimals = 1u << 8,
+  kPartNotes = 1u << 9,
+  kPartAll = (1u << 10) - 1,
+};
+
+struct DocumentChange {
+  unsigned Parts = 0;
+  std::string Edit;     // the edit's name as a user would call it; "" for a whole new document
+  bool Whole = false;   // the document was replaced (opened, closed, new)
+};
+
+class Document {
+ public:
+  using Observer = std::function<void(const DocumentChange&)>;
+
+  const DocumentData& Data() const { return data_; }
+
+  // Observers are told after every edit, in the order they subscribed.
+  int Subscribe(Observer observer);
+  void Unsubscribe(int id);
+
+  // Replaces the whole document (open, close); it then counts as unchanged.
+  void Reset(DocumentData data);
+  // The document as it is now is what the file holds.
+  void MarkSaved();
+  // The file no longer holds the document (a rewrite that failed after reading it).
+  void MarkUnsaved();
+  // Edits since the last read or save.
+  bool IsModified() const { return revision_ != savedRevision_; }
+  std::uint64_t Revision() const { return revision_; }
+
+  // The one entrance for changes: fn edits the data and returns whether it changed anything; an
+  // edit that changed nothing is none (no revision, no notification). Returns fn's answer.
+  bool Edit(const std::string& name, unsigned parts, const std::function<bool(DocumentData&)>& fn);
+
+  // What follows from the document and is stored with it (lengths, areas, the labels of
+  // unlabelled points): told to the observers, but no edit, so it marks nothing changed.
+  void Recompute(unsigned parts, const std::function<bool(DocumentData&)>& fn);
+
+  // Named edits of single values.
+  bool SetContrast(int position);
+  bool SetContrastOn(bool on);
+  bool SetBalance(int channel, int position);  // 0 red, 1 green, 2 blue
+  bool SetAdjustRGB(bool on);
+  bool SetRotation(int choice, const std::string& angleText);
+  bool SetAngleText(const std::string& angleText);
+  bool SetMethod(int method);
+  bool SetScaleUnit(int unit);
+  bool SetMeshSize(const std::string& text);
+  bool SetNumDecimal(const std::string& text);
+  bool SetNotes(const std::string& text);
+  bool SetNotesFont(const FontData& font);
+  bool SetSymbols(const SymbolColors& colors, const SymbolSizes& sizes, const FontData& markerFont);
+  bool SetCategories(const std::vector<std::string>& names);
+  // The transformation's coefficients, and whether they count as a set transformation.
+  bool SetTransform(const std::vector<double>& cx, const std::vector<double>& cy, bool set);
+
+  // Markers: placed, moved, deleted, and their cells typed.
+  bool AddMarker(double x, double y);
+  bool MoveMarker(int i, double x, double y);
+  bool DeleteMarker(int i);
+  bool SetMarkerCell(int i, int column, const std::string& text);  // columns 1..4
+
+ private:
+  void Notify(const DocumentChange& change);
+
+  DocumentData data_;
+  std::uint64_t revision_ = 0;
+  std::uint64_t savedRevision_ = 0;
+  std::uint64_t nextRevision_ = 1;
+  std::vector<std::pair<int, Observer>> observers_;
+  int nextObserver_ = 1;
+};
+
+// The cell text of a marker's image position: one decimal.
+std::string MarkerPositionText(double v);
+
+// The document's values as the project file stores them. notesLines are the notes broken into
+// lines as shown; folder is the project's, for the relative image path. Strict: an image
+// position or angle that is no stored number fails with the reason in *error.
+bool ToProjectData(const DocumentData& doc, const std::string& folder,
+                   const std::vector<std::string>& notesLines, bool strict, ProjectData* out,
+                   std::string* error);
+
+// The document a read project makes, on top of the current one where the file leaves values
+// out. keyedText: the keyed-text form, which counts any coefficients as a set transformation.
+DocumentData FromProjectData(const ProjectData& d, const std::string& imageFile,
+                             const DocumentData& current, bool keyedText);
+
+}  // namespace zelko
