@@ -129,6 +129,9 @@ struct ProjectData {
   // Pixels, one standard deviation per coordinate of every clicked point; 0 < value ≤
   // kMaxClickPrecision.
   double ClickPrecision = kDefaultClickPrecision;
+  // The coordinate reference system of the physical coordinates as "EPSG:NNNN"; empty when the
+  // project names none (the degree unit then means GRS80 longitude/latitude).
+  std::string Crs;
   // The length in image pixels of the reference line of the linear method, while it is known
   // (picked in this session); not stored, 0 when unknown.
   double ReferencePixels = 0;
