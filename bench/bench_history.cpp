@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "document/document.h"
+#include "model/document.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/application.h"
 #include "app/dialogs.h"
 #include "coords/fit_quality.h"
-#include "document/document.h"
+#include "model/document.h"
 #include "document/project_data.h"
 #include "document/records.h"
 #include "imaging/bitmap.h"

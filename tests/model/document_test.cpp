@@ -1,6 +1,6 @@
 // The document as the one owner of a project's values: edits, notifications, the change state
 // and the conversions to and from the file's record.
-#include "document/document.h"
+#include "model/document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "document/document.h"
+#include "model/document.h"
 
 #include <algorithm>
 #include <utility>

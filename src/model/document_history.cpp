@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "document/document.h"
+#include "model/document.h"
 
 namespace zelko {
 
