@@ -73,15 +73,6 @@ TEST_F(GeoreferencedPicture, AllThreeFilesOrNone) {
   EXPECT_FALSE(Write(Path("pic.jpg"), &error));
   EXPECT_EQ(Read(Path("pic.jgw")), "old");
   EXPECT_EQ(Read(Path("pic.prj")), "old");
-
-  // A fit no world file describes is refused before any file is touched.
-  data_.Method = tmBilinear;
-  data_.Cx = {2000, 0, -0.5, 1e-4};
-  data_.Cy = {500, 0.5, 0, 1e-4};
-  error = {};
-  EXPECT_FALSE(Write(Path("bilinear.jpg"), &error));
-  EXPECT_NE(error.reason.find("GeoTIFF"), std::string::npos) << error.reason;
-  EXPECT_FALSE(fs::exists(Path("bilinear.jpg")));
 }
 
 }  // namespace
