@@ -15,18 +15,14 @@
 #include "document/image_path.h"
 #include "document/numbers.h"
 #include "document/project_file.h"
-#include "imaging/georeference.h"
-#include "imaging/geotiff_writer.h"
+#include "imaging/georeferenced_export.h"
 #include "imaging/image_file.h"
-#include "imaging/rectify.h"
 #include "imaging/working_image.h"
 #include "measure/formats.h"
 #include "measure/project_tables.h"
 
 namespace zelko::cli {
 namespace {
-
-constexpr int kMetreUnit = 4;  // "m" in the unit list
 
 constexpr char kUsage[] =
     "image IN [--contrast STRENGTH] [--rgb R,G,B] [--angle DEG] [--factor F] -o OUT.bmp|OUT.jpg\n"
@@ -60,72 +56,32 @@ WorkingImageSettings ProjectSettings(const ProjectData& d) {
   return s;
 }
 
-// A system's unit as PROJ names it: geographic systems are in degrees, projected ones in metres.
-const char* UnitName(const Crs& crs) { return crs.Geographic() ? "degree" : "metre"; }
-
-bool WriteText(const std::string& path, const std::string& text) {
-  Failure failure;
-  if (WriteFileAtomically(path, text, &failure)) return true;
-  Say(failure.Text());
-  return false;
-}
-
-// A picture and its georeference from a project: the world file and the .prj beside it.
+// A georeferenced picture: the world file and the .prj beside the working image.
 int WriteGeoreferenced(const ProjectData& data, const Bitmap& original, const WorkingImage& working,
                        const WorkingImageSettings& s, const Crs& crs, const std::string& out) {
-  const PixelAffine pictureToFit =
-      Compose(LoadedToFitFrame(original.Width(), original.Height(), data.Angle),
-              WorkingToLoaded(original.Width(), original.Height(), s));
-  std::string why;
-  const auto world =
-      MakeWorldFile(data.Method, data.Cx, data.Cy, pictureToFit, crs.NorthingFirst(), &why);
-  if (!world) {
-    Say(why);
-    return 1;
-  }
-  if (Failure failure;
-      !WriteImageFileAtomically(out, EncodeImageForPath(working.image, out), &failure)) {
-    Say(failure.Text());
-    return 1;
-  }
-  if (!WriteText(WorldFilePath(out), WorldFileText(*world))) return 1;
-  if (!WriteText(PrjFilePath(out), crs.Wkt1Esri())) return 1;
-  return 0;
+  GeoExportError error;
+  if (WriteGeoreferencedPicture(data, original.Width(), original.Height(), s, working.image, crs,
+                                out, &error))
+    return 0;
+  Say(error.reason.empty() ? error.failure.Text() : error.reason);
+  return 1;
 }
 
 int WriteRectified(const ProjectData& data, const Bitmap& original, const Crs& crs,
                    std::optional<double> resolution, const std::string& out) {
-  RectifySource source;
-  source.method = data.Method;
-  source.cx = data.Cx;
-  source.cy = data.Cy;
-  source.width = original.Width();
-  source.height = original.Height();
-  source.loadedToFit = LoadedToFitFrame(original.Width(), original.Height(), data.Angle);
-  source.northingFirst = crs.NorthingFirst();
   std::string why;
-  const auto plan = Rectifier::Plan(source, resolution, MachineDecodeLimits(),
-                                    static_cast<std::uint64_t>(original.ByteSize()), &why);
+  const auto plan = PlanRectified(data, original, crs, resolution, &why);
   if (!plan) {
     Say(why);
     return 1;
   }
-  const RectifiedGrid& g = plan->Grid();
-  GeoTiffPlacement place{g.width,      g.height,   g.west,           g.north,
-                         g.resolution, crs.Epsg(), crs.Geographic(), crs.Name()};
-  Failure failure;
-  const bool written = WriteGeoTiff(
-      out, place,
-      [&](int y0, int count, std::uint8_t* rgba, std::string* reason) {
-        return plan->Render(original, y0, count, rgba, reason);
-      },
-      &failure);
-  if (!written) {
+  if (Failure failure; !WriteRectifiedGeoTiff(*plan, original, crs, out, &failure)) {
     Say(failure.Text());
     return 1;
   }
+  const RectifiedGrid& g = plan->Grid();
   std::printf("%s: %d x %d pixels, %.17g %s a pixel, upper-left corner (%.17g, %.17g)\n",
-              out.c_str(), g.width, g.height, g.resolution, UnitName(crs), g.west, g.north);
+              out.c_str(), g.width, g.height, g.resolution, CrsUnitName(crs), g.west, g.north);
   return 0;
 }
 
@@ -268,10 +224,9 @@ int RunImage(const std::vector<std::string>& args) {
       }
       crs = std::move(found.crs);
       // The typed coordinates must be in the system's own unit, or the map is off by a factor.
-      const bool degrees = data->ScaleUnit == kDegreeUnit;
-      if (crs->Geographic() != degrees || (!degrees && data->ScaleUnit != kMetreUnit)) {
+      if (!UnitFitsCrs(data->ScaleUnit, *crs)) {
         Say(in + ": the project's unit " + ScaleUnitText(data->ScaleUnit) + " is not the unit of " +
-            crs->Name() + " (" + UnitName(*crs) + ")");
+            crs->Name() + " (" + CrsUnitName(*crs) + ")");
         return 1;
       }
     }

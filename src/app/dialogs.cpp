@@ -114,6 +114,7 @@ MsgResult ScriptedDialogs::Message(MsgKind kind, const QString& text, MsgButtons
 QString ScriptedDialogs::InputBox(const QString&, const QString& prompt,
                                   const QString& defaultText) {
   messages.push_back({MsgKind::Information, prompt, MsgButtons::Ok});
+  inputDefaults << defaultText;
   if (inputs.empty()) return defaultText;
   QString s = inputs.front();
   inputs.pop_front();

@@ -73,6 +73,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<Shown> messages;
   std::deque<MsgResult> answers;
   std::deque<QString> inputs;
+  QStringList inputDefaults;  // the text every input box offered
   std::deque<QString> openFiles;
   std::deque<QString> saveFiles;
   std::deque<int> saveFilterIndexes;  // the filter chosen in each save chooser (default 0)

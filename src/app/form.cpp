@@ -162,6 +162,10 @@ void TForm1::BuildMenus() {
                             [this] { ResaveProjectClick(); });
   ReadImage1 = AddAction(File1, "ReadImage1", "画像の読み込み(&I)", [this] { ReadImage1Click(); });
   PictureSave = AddAction(File1, "PictureSave", "画像の保存(&P)", [this] { PictureSaveClick(); });
+  // Offered whenever the picture can be saved; what it lacks (a fit, a system) it says.
+  ExportImage =
+      AddAction(File1, "ExportImage", "画像のエクスポート(&G)...", [this] { ExportImageClick(); });
+  connect(PictureSave, &QAction::enabledChanged, ExportImage, &QAction::setEnabled);
   ExportResults = AddAction(File1, "ExportResults", "結果のエクスポート(&E)...",
                             [this] { ExportResultsClick(); });
   C1 = AddAction(File1, "C1", "ファイルを閉じる(&C)", [this] { C1Click(); });

@@ -44,6 +44,7 @@ class AreaPage;
 class NotePage;
 class TAboutBox;
 class TFrmSymbols;
+class Crs;
 struct WindowImages;
 
 // What the window is doing and what it remembers between commands.
@@ -309,6 +310,13 @@ class TForm1 : public QMainWindow {
   // The export of results as files (body in form_export.cpp).
   void ExportResultsClick();
   void UpdateExportEnabled();
+  // The picture placed on the map (bodies in form_geo_export.cpp): the working image with its
+  // world file and .prj, or the photograph rectified onto the map as a GeoTIFF.
+  void ExportImageClick();
+  void ExportGeoreferencedPicture(const ProjectData& d, const Crs& crs);
+  void ExportRectifiedGeoTiff(const ProjectData& d, const Crs& crs);
+  // The proposed name of an exported picture: the project's (or image's) name and suffix.
+  QString GeoExportPreset(const QString& suffix);
 
   // Commands of the edit menu: take back the last edit, make it again. Refused while a group
   // input, a point move or insertion or a reference pick is under way.
@@ -334,6 +342,7 @@ class TForm1 : public QMainWindow {
   QAction* ReadImage1 = nullptr;
   QAction* PictureSave = nullptr;
   QAction* ExportResults = nullptr;
+  QAction* ExportImage = nullptr;  // "画像のエクスポート(&G)...", enabled with PictureSave
   QAction* C1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* Undo1 = nullptr;

@@ -192,6 +192,10 @@ bool Document::SetClickPrecision(double pixels) {
   return SetField(*this, "クリック精度", kPartTransform, &DocumentData::ClickPrecision, pixels);
 }
 
+bool Document::SetCrs(const std::string& code) {
+  return SetField(*this, "座標参照系", kPartTransform, &DocumentData::Crs, code);
+}
+
 std::string MarkerPositionText(double v) { return FormatFixed(v, 1); }
 
 bool Document::AddMarker(double x, double y) {
@@ -272,6 +276,7 @@ bool ToProjectData(const DocumentData& doc, const std::string& folder,
   d.Cx = doc.Cx;
   d.Cy = doc.Cy;
   d.ClickPrecision = doc.ClickPrecision;
+  d.Crs = doc.Crs;
   d.ReferencePixels = doc.Method == tmLinear ? doc.ReferencePixels : 0;
   d.NumDecimal = doc.NumDecimal;
   d.Lines = doc.Lines;
@@ -328,6 +333,7 @@ DocumentData FromProjectData(ProjectData d, const std::string& imageFile,
     doc.Cy = std::move(d.Cy);
   }
   doc.ClickPrecision = d.ClickPrecision;
+  doc.Crs = d.Crs;
   doc.NumDecimal = d.NumDecimal;
   doc.Lines = std::move(d.Lines);
   doc.Categories = d.HasCategories ? d.Categories : DocumentData{}.Categories;

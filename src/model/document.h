@@ -49,6 +49,8 @@ struct DocumentData {
   bool TransformSet = false;
   // Pixels, one standard deviation per coordinate of a clicked point.
   double ClickPrecision = kDefaultClickPrecision;
+  // The coordinate reference system of the physical coordinates, "EPSG:NNNN"; "" for none.
+  std::string Crs;
   // The reference line's length in pixels while it is known (picked in this session; not
   // stored), 0 otherwise.
   double ReferencePixels = 0;
@@ -167,6 +169,8 @@ class Document {
                     double referencePixels = 0);
   // The clicks' precision; false (and no edit) unless 0 < pixels ≤ kMaxClickPrecision.
   bool SetClickPrecision(double pixels);
+  // The coordinate reference system of the physical coordinates ("EPSG:NNNN", "" for none).
+  bool SetCrs(const std::string& code);
 
   // Markers: placed, moved, deleted, and their cells typed.
   bool AddMarker(double x, double y);

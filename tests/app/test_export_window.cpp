@@ -73,7 +73,7 @@ TEST_F(ExportWindowTest, TheMenuItemSitsAfterTheSavesAndFollowsTheGroups) {
   Start({MakeImage("photo.bmp")});
   QStringList names;
   for (QAction* a : form->File1->actions()) names << a->objectName();
-  EXPECT_EQ(names.indexOf("ExportResults"), names.indexOf("PictureSave") + 1);
+  EXPECT_EQ(names.indexOf("ExportResults"), names.indexOf("ExportImage") + 1);
   EXPECT_EQ(names.indexOf("C1"), names.indexOf("ExportResults") + 1);
   EXPECT_EQ(Action("ExportResults")->text(), "結果のエクスポート(&E)...");
   EXPECT_FALSE(Action("ExportResults")->isEnabled());  // an image without groups
