@@ -5,10 +5,19 @@
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "app/help_viewer.h"
 
 namespace zelko {
+
+QString WithExtension(const QString& chosen, const QString& ext) {
+  const int sep = std::max({static_cast<int>(chosen.lastIndexOf('/')),
+                            static_cast<int>(chosen.lastIndexOf('\\')),
+                            static_cast<int>(chosen.lastIndexOf(':'))});
+  const int dot = chosen.lastIndexOf('.');
+  return (dot > sep ? chosen.left(dot) : chosen) + ext;
+}
 
 MsgResult QtDialogs::Message(MsgKind kind, const QString& text, MsgButtons buttons) {
   QMessageBox::Icon icon = QMessageBox::Information;

@@ -18,6 +18,10 @@ enum class MsgKind { Error, Warning, Confirmation, Information };
 enum class MsgButtons { Ok, YesNo, YesNoCancel };
 enum class MsgResult { Ok, Yes, No, Cancel };
 
+// A name chosen in a save dialog with its extension (the text after the last "." that follows the
+// last separator) made ext, or ext added when it has none.
+QString WithExtension(const QString& chosen, const QString& ext);
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;

@@ -32,15 +32,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr const char* kTitle = "画像のエクスポート";
 constexpr const char* kOverwrite = "同名のファイルが存在します。\n上書き保存してよろしいですか。";
 
-// chosen with its extension (the text after the last "." past the last separator) made ext.
-QString WithExtension(const QString& chosen, const QString& ext) {
-  const int sep = std::max({static_cast<int>(chosen.lastIndexOf('/')),
-                            static_cast<int>(chosen.lastIndexOf('\\')),
-                            static_cast<int>(chosen.lastIndexOf(':'))});
-  const int dot = chosen.lastIndexOf('.');
-  return (dot > sep ? chosen.left(dot) : chosen) + ext;
-}
-
 // The wait cursor while a long write runs.
 struct BusyCursor {
   BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -288,13 +288,7 @@ void TForm1::PictureSaveClick() {
   const QString chosen = dialogs().SaveFile("画像の保存", "Jpeg file (*.jpg);;Bitmap file (*.bmp)",
                                             WritableFolderFor(ImageFile()), &filter);
   if (chosen.isEmpty()) return;
-  const QString ext = filter == 1 ? ".bmp" : ".jpg";
-  // The extension is the text after the last "." that follows the last separator.
-  const int sep = std::max({static_cast<int>(chosen.lastIndexOf('/')),
-                            static_cast<int>(chosen.lastIndexOf('\\')),
-                            static_cast<int>(chosen.lastIndexOf(':'))});
-  const int dot = chosen.lastIndexOf('.');
-  const QString path = (dot > sep ? chosen.left(dot) : chosen) + ext;
+  const QString path = WithExtension(chosen, filter == 1 ? ".bmp" : ".jpg");
   if (QFileInfo::exists(path) &&
       Msg(MsgKind::Warning, "同名のファイルが存在します。\n上書き保存してよろしいですか。",
           MsgButtons::YesNo) != MsgResult::Yes)

@@ -55,16 +55,6 @@ std::optional<DecodedImage> DecodeProjectImage(const QString& path) {
   }
 }
 
-// The path with its extension replaced (or appended).
-QString WithExtension(const QString& path, const QString& ext) {
-  const QFileInfo fi(path);
-  const QString name = fi.fileName();
-  const int dot = name.lastIndexOf('.');
-  const QString base = dot < 0 ? name : name.left(dot);
-  const QString folder = path.left(path.size() - name.size());
-  return folder + base + ext;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- writing
