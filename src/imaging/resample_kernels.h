@@ -92,10 +92,21 @@ WordTables MakeWordTables(const ColourTables& tables);
 const ColourTables& IdentityTables();
 
 // count 24-bit pixels (blue, green, red bytes) into 0xFFRRGGBB words with the tables applied;
-// words must be MakeWordTables(tables). Uses the byte-permute instructions where the processor
-// has them (64 table entries per instruction), else one look-up per channel.
+// words must be MakeWordTables(tables). Takes the fastest way the processor has (WordsPath).
 void BgrToWords(const std::uint8_t* src, std::uint32_t* dst, int count, const ColourTables& tables,
                 const WordTables& words);
+
+// The ways of BgrToWords, slowest first: one look-up per channel anywhere; AVX2 byte shuffles
+// (16 table entries per instruction) when one table serves all three channels; the AVX-512
+// byte permutes (64 entries per instruction). All give the same words.
+enum class WordsPath { kLookup, kAvx2, kBytePermute };
+bool HasWordsPath(WordsPath path);
+// BgrToWords on that way, which the processor must have.
+void BgrToWordsOn(WordsPath path, const std::uint8_t* src, std::uint32_t* dst, int count,
+                  const ColourTables& tables, const WordTables& words);
+// BgrToWords takes no way faster than this (all it has by default; ZELKO_NO_BYTE_PERMUTE in the
+// environment starts it at kAvx2), so that a benchmark can time what other processors take.
+void LimitWordsPath(WordsPath fastest);
 
 // dst = src (24 bits, same size) with the tables applied; with runs (as AffineInsideRuns
 // gives), only inside each row's run: the background keeps its colour, as in MapAffine.
