@@ -139,43 +139,22 @@ BENCHMARK(BM_ViewPixelsStep_100MP_max_30deg)
     ->Name("BM_ViewPixelsStep/100MP/max_30deg")
     ->Unit(benchmark::kMillisecond);
 
-// The same step on the ways processors without the AVX-512 byte permutes take (most of them),
-// timed on this one: AVX2 byte shuffles, and the look-up per channel that came before them.
-void PlainStep(benchmark::State& s, kernels::WordsPath way, Scale scale, double factor,
-               float angle) {
-  if (!kernels::HasWordsPath(way)) {
-    s.SkipWithError("the processor lacks this way");
-    for (auto _ : s) {
-    }
-    return;
-  }
-  kernels::LimitWordsPath(way);
+// The same step on the way processors without the AVX-512 byte permutes take (most of them),
+// timed on this one: a look-up per channel.
+void PlainStep(benchmark::State& s, Scale scale, double factor, float angle) {
+  kernels::LimitWordsPath(kernels::WordsPath::kLookup);
   SliderStep(s, 24, scale, factor, angle);
   kernels::LimitWordsPath(kernels::WordsPath::kBytePermute);
 }
-void BM_ViewPixelsStepAvx2_24MP_fit(benchmark::State& s) {
-  PlainStep(s, kernels::WordsPath::kAvx2, Scale::kFit, 0, 0);
+void BM_ViewPixelsStepPlain_24MP_fit(benchmark::State& s) { PlainStep(s, Scale::kFit, 0, 0); }
+void BM_ViewPixelsStepPlain_24MP_300_30deg(benchmark::State& s) {
+  PlainStep(s, Scale::kFactor, 3, 30);
 }
-void BM_ViewPixelsStepAvx2_24MP_300_30deg(benchmark::State& s) {
-  PlainStep(s, kernels::WordsPath::kAvx2, Scale::kFactor, 3, 30);
-}
-void BM_ViewPixelsStepLookup_24MP_fit(benchmark::State& s) {
-  PlainStep(s, kernels::WordsPath::kLookup, Scale::kFit, 0, 0);
-}
-void BM_ViewPixelsStepLookup_24MP_300_30deg(benchmark::State& s) {
-  PlainStep(s, kernels::WordsPath::kLookup, Scale::kFactor, 3, 30);
-}
-BENCHMARK(BM_ViewPixelsStepAvx2_24MP_fit)
-    ->Name("BM_ViewPixelsStepAvx2/24MP/fit")
+BENCHMARK(BM_ViewPixelsStepPlain_24MP_fit)
+    ->Name("BM_ViewPixelsStepPlain/24MP/fit")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ViewPixelsStepAvx2_24MP_300_30deg)
-    ->Name("BM_ViewPixelsStepAvx2/24MP/300_30deg")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ViewPixelsStepLookup_24MP_fit)
-    ->Name("BM_ViewPixelsStepLookup/24MP/fit")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ViewPixelsStepLookup_24MP_300_30deg)
-    ->Name("BM_ViewPixelsStepLookup/24MP/300_30deg")
+BENCHMARK(BM_ViewPixelsStepPlain_24MP_300_30deg)
+    ->Name("BM_ViewPixelsStepPlain/24MP/300_30deg")
     ->Unit(benchmark::kMillisecond);
 
 // The same step as it was before the view was computed from the definition: the whole working

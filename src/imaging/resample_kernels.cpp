@@ -606,85 +606,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BgrToWordsPermute(co
   BgrToWordsScalar(s + 3 * std::int64_t{i}, d + i, count - i, w);
 }
 
-// A 256-entry byte table for 16-entry shuffles: lookups of the low half (index below 128) and
-// of the high half (index ^ 0x80), each a sum in XOR of eight shuffles. The index drops by 16
-// before each next shuffle, and a shuffle gives 0 where its index has the top bit set, so
-// shuffles 0 to v / 16 count: the k-th table holds row k XOR row k - 1, and their sum is row
-// v / 16.
-struct ShuffleTable {
-  __m256i low[8], high[8];
-};
-
-__attribute__((target("avx2"))) void MakeShuffleTable(const std::uint8_t* t, ShuffleTable& out) {
-  for (int k = 0; k < 8; ++k) {
-    alignas(16) std::uint8_t low[16], high[16];
-    for (int i = 0; i < 16; ++i) {
-      low[i] = t[16 * k + i] ^ (k > 0 ? t[16 * (k - 1) + i] : 0);
-      high[i] = t[128 + 16 * k + i] ^ (k > 0 ? t[128 + 16 * (k - 1) + i] : 0);
-    }
-    out.low[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<__m128i*>(low)));
-    out.high[k] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<__m128i*>(high)));
-  }
-}
-
-__attribute__((target("avx2"))) inline __m256i ShuffleLookup(const ShuffleTable& t, __m256i v) {
-  const __m256i sixteen = _mm256_set1_epi8(16);
-  __m256i x = v, y = _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)));
-  __m256i low = _mm256_shuffle_epi8(t.low[0], x), high = _mm256_shuffle_epi8(t.high[0], y);
-  for (int k = 1; k < 8; ++k) {
-    x = _mm256_sub_epi8(x, sixteen);
-    y = _mm256_sub_epi8(y, sixteen);
-    low = _mm256_xor_si256(low, _mm256_shuffle_epi8(t.low[k], x));
-    high = _mm256_xor_si256(high, _mm256_shuffle_epi8(t.high[k], y));
-  }
-  return _mm256_blendv_epi8(low, high, v);
-}
-
-// One table for the three channels: 32 pixels' 96 bytes looked up as they lie, then spread
-// into words, 8 pixels (24 bytes, 12 in each half) at a time.
-__attribute__((target("avx2"))) void BgrToWordsShuffle(const std::uint8_t* s, std::uint32_t* d,
-                                                       int count, const ColourTables& t,
-                                                       const WordTables& w) {
-  ShuffleTable table;
-  MakeShuffleTable(t.blue, table);
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  // The last spread reads 4 bytes past the 96.
-  alignas(32) std::uint8_t looked[128];
-  int i = 0;
-  for (; i + 32 <= count; i += 32) {
-    const std::uint8_t* in = s + 3 * std::int64_t{i};
-    for (int k = 0; k < 3; ++k)
-      _mm256_store_si256(
-          reinterpret_cast<__m256i*>(looked + 32 * k),
-          ShuffleLookup(table, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32 * k))));
-    for (int k = 0; k < 4; ++k) {
-      const std::uint8_t* p = looked + 24 * k;
-      const __m256i px =
-          _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(
-                                      reinterpret_cast<const __m128i*>(p))),
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 8 * k),
-                          _mm256_or_si256(_mm256_shuffle_epi8(px, spread), alpha));
-    }
-  }
-  BgrToWordsScalar(s + 3 * std::int64_t{i}, d + i, count - i, w);
-}
 #endif
 
 std::atomic<int>& WordsPathLimit() {
   static std::atomic<int> limit{std::getenv("ZELKO_NO_BYTE_PERMUTE") != nullptr
-                                    ? static_cast<int>(WordsPath::kAvx2)
+                                    ? static_cast<int>(WordsPath::kLookup)
                                     : static_cast<int>(WordsPath::kBytePermute)};
   return limit;
 }
 
 // The fastest way the processor has and the limit allows.
 WordsPath BestWordsPath() {
-  static const WordsPath has = HasWordsPath(WordsPath::kBytePermute) ? WordsPath::kBytePermute
-                               : HasWordsPath(WordsPath::kAvx2)      ? WordsPath::kAvx2
-                                                                     : WordsPath::kLookup;
+  static const WordsPath has =
+      HasWordsPath(WordsPath::kBytePermute) ? WordsPath::kBytePermute : WordsPath::kLookup;
   return static_cast<WordsPath>(
       std::min(static_cast<int>(has), WordsPathLimit().load(std::memory_order_relaxed)));
 }
@@ -696,8 +630,6 @@ bool HasWordsPath(WordsPath path) {
     case WordsPath::kLookup:
       return true;
 #ifdef ZELKO_BYTE_PERMUTE
-    case WordsPath::kAvx2:
-      return __builtin_cpu_supports("avx2");
     case WordsPath::kBytePermute:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vbmi");
@@ -716,10 +648,6 @@ void BgrToWordsOn(WordsPath path, const std::uint8_t* src, std::uint32_t* dst, i
 #ifdef ZELKO_BYTE_PERMUTE
   if (path == WordsPath::kBytePermute && count >= 16)
     return BgrToWordsPermute(src, dst, count, tables, words);
-  // Shuffles pay for three channels only when one table serves them all; with three tables a
-  // look-up per channel is faster.
-  if (path == WordsPath::kAvx2 && count >= 32 && words.sameChannels)
-    return BgrToWordsShuffle(src, dst, count, tables, words);
 #else
   (void)path;
   (void)tables;

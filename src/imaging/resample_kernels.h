@@ -96,16 +96,17 @@ const ColourTables& IdentityTables();
 void BgrToWords(const std::uint8_t* src, std::uint32_t* dst, int count, const ColourTables& tables,
                 const WordTables& words);
 
-// The ways of BgrToWords, slowest first: one look-up per channel anywhere; AVX2 byte shuffles
-// (16 table entries per instruction) when one table serves all three channels; the AVX-512
-// byte permutes (64 entries per instruction). All give the same words.
-enum class WordsPath { kLookup, kAvx2, kBytePermute };
+// The ways of BgrToWords: one look-up per channel anywhere, or the AVX-512 byte permutes (64
+// table entries per instruction). Both give the same words. (AVX2 byte shuffles, 16 entries per
+// instruction, and AVX2 gathers were tried for processors without the permutes: on an AMD Zen 4
+// neither beat the look-up, whose three loads a pixel the processor's load ports take at once.)
+enum class WordsPath { kLookup, kBytePermute };
 bool HasWordsPath(WordsPath path);
 // BgrToWords on that way, which the processor must have.
 void BgrToWordsOn(WordsPath path, const std::uint8_t* src, std::uint32_t* dst, int count,
                   const ColourTables& tables, const WordTables& words);
 // BgrToWords takes no way faster than this (all it has by default; ZELKO_NO_BYTE_PERMUTE in the
-// environment starts it at kAvx2), so that a benchmark can time what other processors take.
+// environment starts it at kLookup), so that a benchmark can time what other processors take.
 void LimitWordsPath(WordsPath fastest);
 
 // dst = src (24 bits, same size) with the tables applied; with runs (as AffineInsideRuns

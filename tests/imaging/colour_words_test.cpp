@@ -54,10 +54,10 @@ TEST(ColourWords, EveryWayGivesTheWordsOfOneLookupPerChannel) {
             (std::vector<std::uint32_t>{0x12345678u, 0xFFFF8001u, 0xFF81007Fu, 0x12345678u}));
 
   int compared = 0;
-  for (WordsPath path : {WordsPath::kAvx2, WordsPath::kBytePermute}) {
+  for (WordsPath path : {WordsPath::kBytePermute}) {
     if (!HasWordsPath(path)) continue;
     for (const auto& [name, t] : tables) {
-      // Short runs, the tails after whole blocks of 16 and 32, starts at any byte.
+      // Short runs, the tails after whole blocks, starts at any byte.
       for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 100, 256, 1000, 1990}) {
         for (int first : {0, 1, 5}) {
           ASSERT_EQ(Words(path, bgr, first, count, t), Words(WordsPath::kLookup, bgr, first, count, t))
