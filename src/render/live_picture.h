@@ -25,7 +25,6 @@ class PicturePair {
   QImage& Next(QSize size, QImage::Format format);
   // The same, holding a copy of from (whose size and format it takes).
   QImage& NextCopyOf(const QImage& from);
-  QImage& Current() { return pictures_[current_]; }
   void Clear();
 
  private:
