@@ -40,10 +40,10 @@ void ViewWidget::paintEvent(QPaintEvent* e) {
   // Only the exposed part, and each pixel once: the picture where it reaches, the window's
   // colour elsewhere.
   const QRect exposed = e->rect();
-  const QRect shown =
-      picture_.isNull() ? QRect()
-      : stretch_        ? QRect(QPoint(0, 0), picture_.size().scaled(size(), Qt::KeepAspectRatio))
-                        : picture_.rect();
+  QRect shown;  // where the picture lies
+  if (!picture_.isNull())
+    shown = stretch_ ? QRect(QPoint(0, 0), picture_.size().scaled(size(), Qt::KeepAspectRatio))
+                     : picture_.rect();
   const QRegion bare =
       picture_.hasAlphaChannel() ? QRegion(exposed) : QRegion(exposed) - QRegion(shown);
   for (const QRect& r : bare) p.fillRect(r, palette().window());

@@ -60,9 +60,10 @@ TEST(ColourWords, EveryWayGivesTheWordsOfOneLookupPerChannel) {
       // Short runs, the tails after whole blocks, starts at any byte.
       for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 95, 100, 256, 1000, 1990}) {
         for (int first : {0, 1, 5}) {
-          ASSERT_EQ(Words(path, bgr, first, count, t), Words(WordsPath::kLookup, bgr, first, count, t))
-              << "way " << static_cast<int>(path) << ", " << name << ", " << count << " pixels from "
-              << first;
+          ASSERT_EQ(Words(path, bgr, first, count, t),
+                    Words(WordsPath::kLookup, bgr, first, count, t))
+              << "way " << static_cast<int>(path) << ", " << name << ", " << count
+              << " pixels from " << first;
           ++compared;
         }
       }
