@@ -23,6 +23,7 @@
 #include "imaging/image_file.h"
 #include "imaging/image_formats.h"
 #include "imaging/jpeg_codec.h"
+#include "imaging/resample_kernels.h"
 #include "imaging/working_image.h"
 #include "render/bitmap_image.h"
 #include "render/live_picture.h"
@@ -136,6 +137,24 @@ BENCHMARK(BM_ViewPixelsStep_24MP_300_30deg)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewPixelsStep_100MP_max_30deg)
     ->Name("BM_ViewPixelsStep/100MP/max_30deg")
+    ->Unit(benchmark::kMillisecond);
+
+// The same step on the way processors without the AVX-512 byte permutes take (most of them),
+// timed on this one: a look-up per channel.
+void PlainStep(benchmark::State& s, Scale scale, double factor, float angle) {
+  kernels::LimitWordsPath(kernels::WordsPath::kLookup);
+  SliderStep(s, 24, scale, factor, angle);
+  kernels::LimitWordsPath(kernels::WordsPath::kBytePermute);
+}
+void BM_ViewPixelsStepPlain_24MP_fit(benchmark::State& s) { PlainStep(s, Scale::kFit, 0, 0); }
+void BM_ViewPixelsStepPlain_24MP_300_30deg(benchmark::State& s) {
+  PlainStep(s, Scale::kFactor, 3, 30);
+}
+BENCHMARK(BM_ViewPixelsStepPlain_24MP_fit)
+    ->Name("BM_ViewPixelsStepPlain/24MP/fit")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewPixelsStepPlain_24MP_300_30deg)
+    ->Name("BM_ViewPixelsStepPlain/24MP/300_30deg")
     ->Unit(benchmark::kMillisecond);
 
 // The same step as it was before the view was computed from the definition: the whole working

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
@@ -65,11 +66,22 @@ class PaintWatch : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::Paint) {
       ++paints;
-      if (std::getenv("ZELKO_BENCH_PAINTS"))
-        std::fprintf(stderr, "paint %s %s\n", o->metaObject()->className(),
-                     qPrintable(o->objectName()));
+      if (std::getenv("ZELKO_BENCH_PAINTS")) {
+        const QRect r = static_cast<QPaintEvent*>(e)->rect();
+        std::fprintf(stderr, "paint %s %s %dx%d+%d+%d\n", o->metaObject()->className(),
+                     qPrintable(o->objectName()), r.width(), r.height(), r.x(), r.y());
+      }
       if (o == view_) viewPainted = true;
     }
+    // What makes a window paint more than the view: widgets moved or resized by a layout.
+    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize ||
+         e->type() == QEvent::LayoutRequest) &&
+        std::getenv("ZELKO_BENCH_PAINTS"))
+      std::fprintf(stderr, "%s %s %s\n",
+                   e->type() == QEvent::Move     ? "move"
+                   : e->type() == QEvent::Resize ? "resize"
+                                                 : "layout",
+                   o->metaObject()->className(), qPrintable(o->objectName()));
     return false;
   }
   // Processes events until the view has painted and nothing is left to do.

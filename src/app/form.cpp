@@ -61,12 +61,27 @@ class StatusPanel : public QLabel {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
     setFixedWidth(kPanelWidths[index]);
+    FitHeight();
   }
 
  protected:
   void mousePressEvent(QMouseEvent*) override { form_.StatusBar1Click(); }
+  void changeEvent(QEvent* e) override {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange) FitHeight();
+  }
 
  private:
+  // The height of a line of text, fixed like the width: a new text (the memory read-out after
+  // every repaint) then lays out nothing, and the status bar repaints this panel alone.
+  void FitHeight() {
+    const QString shown = text();
+    setText("変更なし 0123456789");
+    const int h = sizeHint().height();
+    setText(shown);
+    setFixedHeight(h);
+  }
+
   TForm1& form_;
 };
 

@@ -39,6 +39,8 @@ void TForm1::SetOriginalImage(Bitmap&& bitmap) {
   images_->live.Clear();
   images_->working = QImage();
   images_->small = QImage();
+  images_->bare.Clear();
+  images_->drawn.Clear();
   images_->OriginalImage = std::move(bitmap);
   state_.isBitDepthReported = false;
   pageImage->SetAdjustable(images_->OriginalImage.BitsPerPixel() == 24);

@@ -1,6 +1,7 @@
 // The view: redraw, zoom, pan, wheel, overview clicks and the pointer read-out.
 #include <QEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,9 +41,17 @@ void TForm1::PaintPicture(double X, double Y) {
   view_.YB0 = w.YB0;
   view_.SWidth = w.SWidth;
   view_.SHeight = w.SHeight;
-  // Only the window's pixels are computed, straight from the loaded image.
-  LiveViewPicture(images_->live, w, images_->working);
-  QImage picture = images_->working;
+  // Only the window's pixels are computed, straight from the loaded image, into the memory of
+  // the step before last: the view still shows the last.
+  QImage& bare = images_->bare.Next(QSize(std::max(w.SWidth, 0), std::max(w.SHeight, 0)),
+                                    QImage::Format_RGB32);
+  LiveViewPicture(images_->live, w, bare);
+  images_->working = bare;
+  // Overlays go on a copy kept the same way; one drawn on the bare picture would copy it first.
+  const bool overlays = state_.withMesh || state_.isMarked || state_.isPointing == 2 ||
+                        (state_.isAreaMode && !Lines().empty());
+  QImage shared = bare;
+  QImage& picture = overlays ? images_->drawn.NextCopyOf(bare) : shared;
   view_.Xcent = (view_.SWidth / 2.0 + view_.XB0) / view_.factor;
   view_.Ycent = (view_.SHeight / 2.0 + view_.YB0) / view_.factor;
   Image->SetPicture(OverviewPicture(images_->small, w, state_.sym));

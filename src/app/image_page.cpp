@@ -52,7 +52,29 @@ QLineEdit* OffsetBox(const QString& name, const QString& caption, QWidget* paren
   return e;
 }
 
+QString StrengthText(int value) { return "強度：" + QString::number(value); }
+
 }  // namespace
+
+void ImagePage::FitStrengthLabel() {
+  // The size of the widest value, so that a slider step repaints the label and lays out nothing:
+  // a label of fixed size tells its layout nothing when its text changes.
+  const QString shown = LabelContrast->text();
+  QSize widest;
+  for (int v = TrackBar1->minimum(); v <= TrackBar1->maximum(); ++v) {
+    LabelContrast->setText(StrengthText(v));
+    widest = widest.expandedTo(LabelContrast->sizeHint());
+  }
+  LabelContrast->setText(shown);
+  LabelContrast->setFixedSize(widest);
+}
+
+void ImagePage::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (LabelContrast != nullptr &&
+      (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
+    FitStrengthLabel();
+}
 
 ImagePage::ImagePage(TForm1& form) : form_(form) {
   setObjectName("TabSheetImage");
@@ -69,8 +91,9 @@ ImagePage::ImagePage(TForm1& form) : form_(form) {
   TrackBar1->setTickInterval(10);
   TrackBar1->setTickPosition(QSlider::TicksBelow);
   TrackBar1->setValue(50);
-  LabelContrast = new QLabel("強度：50", contrastBox);
+  LabelContrast = new QLabel(StrengthText(50), contrastBox);
   LabelContrast->setObjectName("LabelContrast");
+  FitStrengthLabel();
   cl->addWidget(CheckBoxContrast, 0, 0);
   cl->addWidget(LabelContrast, 0, 1);
   cl->addWidget(TrackBar1, 1, 0, 1, 2);
@@ -148,7 +171,7 @@ void ImagePage::ResetControls() {
   const QSignalBlocker b1(TrackBar1), b2(CheckBoxContrast), b3(ScrollBarR), b4(ScrollBarG),
       b5(ScrollBarB), b6(CheckBoxAdjustRGB), b7(EditAngle);
   TrackBar1->setValue(50);
-  LabelContrast->setText("強度：50");
+  LabelContrast->setText(StrengthText(50));
   CheckBoxContrast->setChecked(false);
   ScrollBarR->setValue(128);
   ScrollBarG->setValue(128);
@@ -180,7 +203,7 @@ void ImagePage::SetAdjustable(bool adjustable) {
 
 void ImagePage::TrackBar1Change() {
   form_.Doc().SetContrast(TrackBar1->value(), TrackBar1->isSliderDown());
-  LabelContrast->setText("強度：" + QString::number(TrackBar1->value()));
+  LabelContrast->setText(StrengthText(TrackBar1->value()));
   if (CheckBoxContrast->isChecked()) form_.RequestRebuildAndRedraw();
 }
 
@@ -229,7 +252,7 @@ void ImagePage::ShowAdjustments() {
   const QSignalBlocker b1(TrackBar1), b2(CheckBoxContrast), b3(ScrollBarR), b4(ScrollBarG),
       b5(ScrollBarB), b6(CheckBoxAdjustRGB), b7(EditAngle);
   TrackBar1->setValue(d.Contrast);
-  LabelContrast->setText("強度：" + QString::number(TrackBar1->value()));
+  LabelContrast->setText(StrengthText(TrackBar1->value()));
   CheckBoxContrast->setChecked(d.ContrastOn);
   QScrollBar* bars[3] = {ScrollBarR, ScrollBarG, ScrollBarB};
   QLineEdit* edits[3] = {EditR, EditG, EditB};

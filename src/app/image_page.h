@@ -26,8 +26,8 @@ class ImagePage : public QWidget {
   void SetAdjustable(bool adjustable);
 
   QCheckBox* CheckBoxContrast;
-  QSlider* TrackBar1;
-  QLabel* LabelContrast;
+  QSlider* TrackBar1 = nullptr;
+  QLabel* LabelContrast = nullptr;
   QCheckBox* CheckBoxAdjustRGB;
   QScrollBar* ScrollBarR;
   QScrollBar* ScrollBarG;
@@ -55,7 +55,12 @@ class ImagePage : public QWidget {
   void EditAngleChange();
   void EditSizeRatioKeyPress();
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
+  void FitStrengthLabel();
+
   TForm1& form_;
 };
 

@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 
 namespace zelko {
@@ -33,15 +35,23 @@ void ViewWidget::SetKeyboardPointer(bool on) {
   setFocusPolicy(on ? Qt::TabFocus : Qt::NoFocus);
 }
 
-void ViewWidget::paintEvent(QPaintEvent*) {
+void ViewWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  p.fillRect(rect(), palette().window());
-  if (picture_.isNull()) return;
-  if (stretch_) {
-    QSize s = picture_.size().scaled(size(), Qt::KeepAspectRatio);
-    p.drawImage(QRect(QPoint(0, 0), s), picture_);
-  } else {
-    p.drawImage(0, 0, picture_);
+  // Only the exposed part, and each pixel once: the picture where it reaches, the window's
+  // colour elsewhere.
+  const QRect exposed = e->rect();
+  QRect shown;  // where the picture lies
+  if (!picture_.isNull())
+    shown = stretch_ ? QRect(QPoint(0, 0), picture_.size().scaled(size(), Qt::KeepAspectRatio))
+                     : picture_.rect();
+  const QRegion bare =
+      picture_.hasAlphaChannel() ? QRegion(exposed) : QRegion(exposed) - QRegion(shown);
+  for (const QRect& r : bare) p.fillRect(r, palette().window());
+  if (stretch_ && !shown.isEmpty()) {
+    p.drawImage(shown, picture_);
+  } else if (!shown.isEmpty()) {
+    const QRect part = exposed & shown;
+    if (!part.isEmpty()) p.drawImage(part.topLeft(), picture_, part);
   }
   if (keyboardPointer_ && hasFocus() && keyPos_.x() >= 0) {
     // A cross in inverted colours shows on any picture, and leaves the pixel itself visible.

@@ -6,6 +6,7 @@
 
 #include "imaging/bitmap.h"
 #include "imaging/working_image.h"
+#include "render/live_picture.h"
 
 namespace zelko {
 
@@ -16,6 +17,8 @@ struct WindowImages {
   WorkingImage built;  // the whole working image, made only for the export
   QImage working;      // the view window's part of the working image, without overlays
   QImage small;        // the overview copy
+  // The memory of the view pictures, without and with overlays, reused step after step.
+  PicturePair bare, drawn;
 };
 
 }  // namespace zelko

@@ -1,6 +1,7 @@
 #include "imaging/resample_kernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -605,23 +606,58 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BgrToWordsPermute(co
   BgrToWordsScalar(s + 3 * std::int64_t{i}, d + i, count - i, w);
 }
 
-bool HasBytePermute() {
-  // ZELKO_NO_BYTE_PERMUTE: the plain path, which most processors take, is tested here too.
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vbmi") &&
-                          std::getenv("ZELKO_NO_BYTE_PERMUTE") == nullptr;
-  return has;
-}
 #endif
+
+std::atomic<int>& WordsPathLimit() {
+  static std::atomic<int> limit{std::getenv("ZELKO_NO_BYTE_PERMUTE") != nullptr
+                                    ? static_cast<int>(WordsPath::kLookup)
+                                    : static_cast<int>(WordsPath::kBytePermute)};
+  return limit;
+}
+
+// The fastest way the processor has and the limit allows.
+WordsPath BestWordsPath() {
+  static const WordsPath has =
+      HasWordsPath(WordsPath::kBytePermute) ? WordsPath::kBytePermute : WordsPath::kLookup;
+  return static_cast<WordsPath>(
+      std::min(static_cast<int>(has), WordsPathLimit().load(std::memory_order_relaxed)));
+}
 
 }  // namespace
 
-void BgrToWords(const std::uint8_t* src, std::uint32_t* dst, int count, const ColourTables& tables,
-                const WordTables& words) {
+bool HasWordsPath(WordsPath path) {
+  switch (path) {
+    case WordsPath::kLookup:
+      return true;
 #ifdef ZELKO_BYTE_PERMUTE
-  if (count >= 16 && HasBytePermute()) return BgrToWordsPermute(src, dst, count, tables, words);
+    case WordsPath::kBytePermute:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi");
+#endif
+    default:
+      return false;
+  }
+}
+
+void LimitWordsPath(WordsPath fastest) {
+  WordsPathLimit().store(static_cast<int>(fastest), std::memory_order_relaxed);
+}
+
+void BgrToWordsOn(WordsPath path, const std::uint8_t* src, std::uint32_t* dst, int count,
+                  const ColourTables& tables, const WordTables& words) {
+#ifdef ZELKO_BYTE_PERMUTE
+  if (path == WordsPath::kBytePermute && count >= 16)
+    return BgrToWordsPermute(src, dst, count, tables, words);
+#else
+  (void)path;
+  (void)tables;
 #endif
   BgrToWordsScalar(src, dst, count, words);
+}
+
+void BgrToWords(const std::uint8_t* src, std::uint32_t* dst, int count, const ColourTables& tables,
+                const WordTables& words) {
+  BgrToWordsOn(BestWordsPath(), src, dst, count, tables, words);
 }
 
 void ApplyColourTables(const Bitmap& src, Bitmap& dst, const ColourTables& t,

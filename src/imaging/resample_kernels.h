@@ -92,10 +92,22 @@ WordTables MakeWordTables(const ColourTables& tables);
 const ColourTables& IdentityTables();
 
 // count 24-bit pixels (blue, green, red bytes) into 0xFFRRGGBB words with the tables applied;
-// words must be MakeWordTables(tables). Uses the byte-permute instructions where the processor
-// has them (64 table entries per instruction), else one look-up per channel.
+// words must be MakeWordTables(tables). Takes the fastest way the processor has (WordsPath).
 void BgrToWords(const std::uint8_t* src, std::uint32_t* dst, int count, const ColourTables& tables,
                 const WordTables& words);
+
+// The ways of BgrToWords: one look-up per channel anywhere, or the AVX-512 byte permutes (64
+// table entries per instruction). Both give the same words. (AVX2 byte shuffles, 16 entries per
+// instruction, and AVX2 gathers were tried for processors without the permutes: on an AMD Zen 4
+// neither beat the look-up, whose three loads a pixel the processor's load ports take at once.)
+enum class WordsPath { kLookup, kBytePermute };
+bool HasWordsPath(WordsPath path);
+// BgrToWords on that way, which the processor must have.
+void BgrToWordsOn(WordsPath path, const std::uint8_t* src, std::uint32_t* dst, int count,
+                  const ColourTables& tables, const WordTables& words);
+// BgrToWords takes no way faster than this (all it has by default; ZELKO_NO_BYTE_PERMUTE in the
+// environment starts it at kLookup), so that a benchmark can time what other processors take.
+void LimitWordsPath(WordsPath fastest);
 
 // dst = src (24 bits, same size) with the tables applied; with runs (as AffineInsideRuns
 // gives), only inside each row's run: the background keeps its colour, as in MapAffine.

@@ -1,8 +1,11 @@
 #include "imaging/working_image.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -533,18 +536,33 @@ double MemoryStatus::UsedPercent() const {
 
 namespace {
 
-// The value in kB of a "Name:   123 kB" line of a /proc file, in bytes.
-std::uint64_t ProcField(const std::string& file, const std::string& name) {
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, name.size(), name) != 0 || line.size() <= name.size() ||
-        line[name.size()] != ':')
-      continue;
-    std::istringstream fields(line.substr(name.size() + 1));
-    std::uint64_t kb = 0;
-    fields >> kb;
-    return kb * 1024;
+// A /proc file's text, read whole: the kernel makes it anew at every open, so each file is
+// opened once for a status (it is read after every repaint).
+std::string ProcText(const char* file) {
+  std::string text;
+  const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
+// The value in kB of a "Name:   123 kB" line of a /proc file's text, in bytes.
+std::uint64_t ProcField(const std::string& text, const std::string& name) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (end - at > name.size() && text.compare(at, name.size(), name) == 0 &&
+        text[at + name.size()] == ':') {
+      const char* p = text.data() + at + name.size() + 1;
+      const char* stop = text.data() + end;
+      while (p < stop && (*p == ' ' || *p == '\t')) ++p;
+      std::uint64_t kb = 0;
+      std::from_chars(p, stop, kb);
+      return kb * 1024;
+    }
+    at = end + 1;
   }
   return 0;
 }
@@ -553,10 +571,12 @@ std::uint64_t ProcField(const std::string& file, const std::string& name) {
 
 MemoryStatus ReadMemoryStatus() {
   MemoryStatus m;
-  m.totalPhysical = ProcField("/proc/meminfo", "MemTotal");
-  m.availablePhysical = ProcField("/proc/meminfo", "MemAvailable");
-  m.processResident = ProcField("/proc/self/status", "VmRSS");
-  m.processPeakResident = ProcField("/proc/self/status", "VmHWM");
+  const std::string machine = ProcText("/proc/meminfo");
+  const std::string process = ProcText("/proc/self/status");
+  m.totalPhysical = ProcField(machine, "MemTotal");
+  m.availablePhysical = ProcField(machine, "MemAvailable");
+  m.processResident = ProcField(process, "VmRSS");
+  m.processPeakResident = ProcField(process, "VmHWM");
   return m;
 }
 

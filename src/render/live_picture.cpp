@@ -1,6 +1,7 @@
 #include "render/live_picture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zelko {
 
@@ -25,6 +26,31 @@ QImage LiveOverview(LiveWorkingImage& live) {
   if (out.isNull()) return out;
   live.OverviewArgb(reinterpret_cast<std::uint32_t*>(out.bits()), out.bytesPerLine() / 4);
   return out;
+}
+
+QImage& PicturePair::Next(QSize size, QImage::Format format) {
+  current_ ^= 1;
+  QImage& p = pictures_[current_];
+  // Shared: the view (or a caller's copy) still holds it, and writing would copy it anyway.
+  if (p.size() != size || p.format() != format || !p.isDetached()) p = QImage(size, format);
+  return p;
+}
+
+QImage& PicturePair::NextCopyOf(const QImage& from) {
+  QImage& p = Next(from.size(), from.format());
+  if (p.isNull() || from.isNull()) return p = from.copy();
+  for (int y = 0; y < from.height(); ++y)
+    std::memcpy(p.scanLine(y), from.constScanLine(y),
+                static_cast<std::size_t>(std::min(p.bytesPerLine(), from.bytesPerLine())));
+  p.setColorTable(from.colorTable());
+  p.setDotsPerMeterX(from.dotsPerMeterX());
+  p.setDotsPerMeterY(from.dotsPerMeterY());
+  return p;
+}
+
+void PicturePair::Clear() {
+  pictures_[0] = QImage();
+  pictures_[1] = QImage();
 }
 
 }  // namespace zelko

@@ -7,6 +7,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
+#include <initializer_list>
+#include <map>
 #include <random>
 
 #include "app/coord_page.h"
@@ -280,6 +282,74 @@ TEST_F(LiveViewTest, ASliderDragEndsShowingTheLastValueWithEveryValueMarked) {
   QCoreApplication::processEvents();
   ExpectViewIsTheFullBuild("blue offset");
   form->Doc().Unsubscribe(id);
+}
+
+// Counts paint events per widget while it is installed.
+class PaintCount : public QObject {
+ public:
+  PaintCount() { qApp->installEventFilter(this); }
+  ~PaintCount() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count[o];
+    return false;
+  }
+  std::map<QObject*, int> count;
+};
+
+// A slider step repaints what it changes and nothing around it: the label of the strength keeps
+// a size that fits every value, so the page is not laid out again, and neither is the status
+// bar when the memory read-out changes.
+TEST_F(LiveViewTest, ASliderStepRepaintsTheViewTheOverviewTheSliderAndItsLabelOnly) {
+  // Taller than wide, so that the fitted picture leaves room beside it.
+  Start({NoiseImage(TempPath("photo.bmp"), 200, 600, false)});
+  // At the size it is made for: a narrower window lets the status panels overlap.
+  form->resize(form->DesignSize());
+  page().CheckBoxContrast->click();
+  QLabel* label = page().LabelContrast;
+  QSlider* slider = page().TrackBar1;
+  slider->setFocus();
+  QTest::qWait(20);
+  const QRect labelAt = label->geometry();
+  const QRect sliderAt = slider->geometry();
+  std::vector<QRect> panels;
+  for (QLabel* p : form->Panels) panels.push_back(p->geometry());
+
+  for (Qt::Key key : {Qt::Key_Home, Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_PageDown}) {
+    PaintCount paints;
+    QTest::keyClick(slider, key);
+    for (int i = 0; i < 100 && paints.count[form->Image1] == 0; ++i) QTest::qWait(5);
+    QCoreApplication::processEvents();
+    const std::string what = label->text().toStdString();
+    EXPECT_EQ(paints.count[form->Image1], 1) << what;
+    EXPECT_EQ(paints.count[form->Image], 1) << what;
+    EXPECT_GE(paints.count[label], 1) << what;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             page().CheckBoxContrast, page().CheckBoxAdjustRGB, page().ScrollBarR, page().EditR,
+             page().RadioGroupAngle, page().EditSizeRatio, page().CheckBoxOptSize})
+      EXPECT_EQ(paints.count[w], 0) << what << " " << w->objectName().toStdString();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(paints.count[form->Panels[i]], 0) << what << " " << i;
+    // The whole text shows, and nothing moved.
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+        << what;
+    EXPECT_EQ(label->geometry(), labelAt) << what;
+    EXPECT_EQ(slider->geometry(), sliderAt) << what;
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(form->Panels[i]->geometry(), panels[i]) << what << i;
+  }
+  EXPECT_EQ(slider->value(), 100 - 1 - slider->pageStep());
+  EXPECT_EQ(label->text(), "強度：" + QString::number(slider->value()));
+  // Every value fits, the widest included.
+  for (int v = 0; v <= 100; ++v)
+    EXPECT_LE(label->fontMetrics().horizontalAdvance("強度：" + QString::number(v)),
+              label->contentsRect().width())
+        << v;
+
+  // What the view shows is its picture, the window's colour beside it.
+  const QImage shown = form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage picture = form->Image1->Picture();
+  ASSERT_LT(picture.width(), shown.width());
+  EXPECT_TRUE(shown.copy(picture.rect()) == picture.convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(shown.pixel(shown.width() - 1, 0), form->Image1->palette().window().color().rgb());
+  ExpectViewIsTheFullBuild("after the steps");
 }
 
 }  // namespace
