@@ -213,7 +213,9 @@ bool TForm1::ReadKeyedTextProject(const QString& path) {
   CollectProject(path, current, false);
   if (!read.Ok) throw ProjectOpenFailed(WithReason(kReadFailed, read.Error));
   std::string error;
-  if (!KeyedTextToProjectData(read.Data, current, &d, &error)) throw ProjectOpenFailed(kReadFailed);
+  if (!KeyedTextToProjectData(read.Data, current, &d, &error))
+    throw ProjectOpenFailed(
+        WithReason(kReadFailed, Failure{FailureKind::Damaged, S(path), 0, error}));
   std::optional<DecodedImage> decoded = DecodeProjectImage(candidate);
   if (!decoded) throw ProjectOpenFailed(kReadFailed);
   d.HasCategories = false;
