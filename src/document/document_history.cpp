@@ -19,7 +19,7 @@ unsigned DifferingParts(const DocumentData& a, const DocumentData& b) {
       a.AngleChoice != b.AngleChoice || a.AngleText != b.AngleText)
     parts |= kPartAdjustments;
   if (a.Method != b.Method || a.ScaleUnit != b.ScaleUnit || a.Cx != b.Cx || a.Cy != b.Cy ||
-      a.TransformSet != b.TransformSet || a.ClickPrecision != b.ClickPrecision ||
+      a.TransformSet != b.TransformSet || a.ClickPrecision != b.ClickPrecision || a.Crs != b.Crs ||
       a.ReferencePixels != b.ReferencePixels)
     parts |= kPartTransform;
   if (a.Markers != b.Markers) parts |= kPartMarkers;
@@ -34,7 +34,7 @@ unsigned DifferingParts(const DocumentData& a, const DocumentData& b) {
 
 std::size_t Bytes(const DocumentData& d) {
   std::size_t n = sizeof d + d.ImageFile.size() + d.AngleText.size() + d.Notes.size() +
-                  d.MeshSize.size() + d.NumDecimal.size() +
+                  d.MeshSize.size() + d.NumDecimal.size() + d.Crs.size() +
                   (d.Cx.size() + d.Cy.size()) * sizeof(double);
   for (const DocMarker& m : d.Markers)
     n += sizeof m + m.ImageX.size() + m.ImageY.size() + m.X.size() + m.Y.size();
