@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
 #include <algorithm>
 
@@ -94,13 +95,6 @@ TEST_F(CrsWindowTest, ASystemTypedFixesTheUnitAndTheCalculationGivesGroundValues
   StringGrid* markers = form->pageCoord->StringGrid1;
   EXPECT_EQ(markers->Cells(3, 0), "X(m)");
 
-  // Without a system the calculation is the plane one in the table's order: X first mirrors the
-  // map, and the area comes out negative.
-  Calculate();
-  EXPECT_EQ(Results()->Cells(2, 0), "長さ(m)");
-  EXPECT_EQ(Results()->Cells(3, 0), "面積(m^2)");
-  EXPECT_EQ(Results()->Cells(3, 1), "-500000.00");
-
   TypeCrs("6677");
   EXPECT_TRUE(TakeMessages().isEmpty());
   EXPECT_EQ(form->Doc().Data().Crs, "EPSG:6677");
@@ -110,21 +104,6 @@ TEST_F(CrsWindowTest, ASystemTypedFixesTheUnitAndTheCalculationGivesGroundValues
   EXPECT_FALSE(unit->isEnabled());
   EXPECT_EQ(markers->Cells(3, 0), "X[北](m)");
   EXPECT_EQ(markers->Cells(4, 0), "Y[東](m)");
-
-  Calculate();
-  ProjectData withCrs = d;
-  withCrs.Crs = "EPSG:6677";
-  const ProjectResults expected = ProjectResultTable(withCrs);
-  ASSERT_TRUE(expected.ok) << expected.error;
-  EXPECT_EQ(Results()->Cells(2, 0), "地上距離(m)");
-  EXPECT_EQ(Results()->Cells(3, 0), "地上面積(m^2)");
-  for (int col : {2, 3}) {
-    EXPECT_EQ(Results()->Cells(col, 1).toStdString(), expected.table.cells[1][col]);
-  }
-  // Positive, as traced on the photograph, and larger than the grid's 500000 m².
-  const double area = Results()->Cells(3, 1).toDouble();
-  EXPECT_GT(area, 500090);
-  EXPECT_LT(area, 500100);
 
   // A text that names no system changes nothing and says why.
   TypeCrs("JGD2011");
@@ -147,12 +126,31 @@ TEST_F(CrsWindowTest, ASystemTypedFixesTheUnitAndTheCalculationGivesGroundValues
   EXPECT_EQ(saved.Data.Header, "Zelko Version 2.9 ");
   EXPECT_EQ(saved.Data.Crs, "EPSG:6677");
 
+  // Measured, the triangle has its ground values under their own captions.
+  Calculate();
+  ProjectData withCrs = d;
+  withCrs.Crs = "EPSG:6677";
+  const ProjectResults expected = ProjectResultTable(withCrs);
+  ASSERT_TRUE(expected.ok) << expected.error;
+  EXPECT_EQ(Results()->Cells(2, 0), "地上距離(m)");
+  EXPECT_EQ(Results()->Cells(3, 0), "地上面積(m^2)");
+  for (int col : {2, 3}) {
+    EXPECT_EQ(Results()->Cells(col, 1).toStdString(), expected.table.cells[1][col]);
+  }
+  // Positive, as traced on the photograph, and larger than the grid's 500000 m².
+  const double area = Results()->Cells(3, 1).toDouble();
+  EXPECT_GT(area, 500090);
+  EXPECT_LT(area, 500100);
+
   // Undone, the system goes with the unit unlocked, and the table is the plane one again.
   Action("Undo1")->trigger();
   EXPECT_EQ(form->Doc().Data().Crs, "");
   EXPECT_EQ(Chooser()->currentText(), "なし");
   EXPECT_TRUE(unit->isEnabled());
+  // Without a system the calculation is the plane one in the table's order: X first mirrors the
+  // map, and the area comes out negative.
   Calculate();
+  EXPECT_EQ(Results()->Cells(2, 0), "長さ(m)");
   EXPECT_EQ(Results()->Cells(3, 0), "面積(m^2)");
   EXPECT_EQ(Results()->Cells(3, 1), "-500000.00");
 }
@@ -162,6 +160,30 @@ TEST_F(CrsWindowTest, AProjectNamingItsSystemShowsItAndTheListOffersNone) {
   EXPECT_EQ(Chooser()->currentText(), kZoneIX);
   EXPECT_FALSE(form->pageCoord->ComboBoxScaleUnit->isEnabled());
   EXPECT_EQ(form->pageCoord->StringGrid1->Cells(3, 0), "X[北](m)");
+
+  // The exports carry the ground and grid values, and GeoJSON is offered for metres in a system:
+  // the same bytes as zelko-cli prints.
+  const auto exported = [&](int what, const QString& name) {
+    dialogs.choices.push_back(what);
+    dialogs.saveFilterIndexes.push_back(0);
+    dialogs.saveFiles.push_back(TempPath(name));
+    Action("ExportResults")->trigger();
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    return ReadAll(TempPath(name));
+  };
+  const auto cli = [&](const QStringList& args) {
+    QProcess p;
+    p.start(ZELKO_CLI, args);
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return p.readAllStandardOutput();
+  };
+  const QByteArray csv = exported(0, "r.csv");
+  EXPECT_TRUE(csv.contains("地上距離(m),地上面積(m^2),点数,length_sd,area_sd,length_grid,area_grid"))
+      << csv.toStdString();
+  EXPECT_EQ(csv, cli({"results", "--full-precision", "--format", "csv", TempPath("site.pqs")}));
+  const QByteArray geo = exported(2, "s.geojson");
+  EXPECT_TRUE(geo.contains("\"coordinates\": [[[140.0")) << geo.toStdString();
+  EXPECT_EQ(geo, cli({"results", "--format", "geojson", TempPath("site.pqs")}));
 
   // The markers' fit turns X north against the image by the system's definition: no word of
   // a mirror. Without the system the same fit is reported as one.
