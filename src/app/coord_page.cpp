@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -54,7 +54,8 @@ CoordPage::CoordPage(TForm1& form) : form_(form) {
   // A code typed is applied, never added to the list.
   ComboCrs->setInsertPolicy(QComboBox::NoInsert);
   ComboCrs->addItem(kNoCrs);
-  for (const CrsChoice& choice : CommonCrsChoices()) ComboCrs->addItem(QString::fromUtf8(choice.label));
+  for (const CrsChoice& choice : CommonCrsChoices())
+    ComboCrs->addItem(QString::fromUtf8(choice.label));
   ComboCrs->setToolTip(
       "物理座標の座標系。選ぶと長さと面積は楕円体上の地上の値になります。"
       "一覧にない系は EPSG:6677 や 6677 のように EPSG コードを入力します。");
@@ -165,15 +166,15 @@ QString AxisWord(const std::string& crs, bool x) {
 }  // namespace
 
 QString CoordPage::XCaption() const {
-  return form_.Unit() == 6 ? QString("経度")
-                           : "X" + AxisWord(form_.Doc().Data().Crs, true) + "(" +
-                                 form_.State().ScaleUnit + ")";
+  return form_.Unit() == 6
+             ? QString("経度")
+             : "X" + AxisWord(form_.Doc().Data().Crs, true) + "(" + form_.State().ScaleUnit + ")";
 }
 
 QString CoordPage::YCaption() const {
-  return form_.Unit() == 6 ? QString("緯度")
-                           : "Y" + AxisWord(form_.Doc().Data().Crs, false) + "(" +
-                                 form_.State().ScaleUnit + ")";
+  return form_.Unit() == 6
+             ? QString("緯度")
+             : "Y" + AxisWord(form_.Doc().Data().Crs, false) + "(" + form_.State().ScaleUnit + ")";
 }
 
 void CoordPage::ResetMarkerTable() {
@@ -246,7 +247,8 @@ void CoordPage::ShowUnit() {
 void CoordPage::ShowTransform() {
   ShowCrs();
   ShowUnit();
-  GroupBoxMesh->setTitle(form_.Doc().Data().TransformSet ? "座標変換（設定済み）" : "座標変換（未設定）");
+  GroupBoxMesh->setTitle(form_.Doc().Data().TransformSet ? "座標変換（設定済み）"
+                                                         : "座標変換（未設定）");
   // The residuals shown belong to a fit of another state.
   ClearFitQuality();
 }

@@ -360,8 +360,8 @@ void ReadExtensions(ByteReader& r, ProjectData& d) {
     if (tag == kExtensionClickPrecision) {
       if (clickPrecision || length != 8)
         throw ReadError(clickPrecision ? "the click precision is given twice"
-                                       : "the click precision item has " +
-                                             std::to_string(length) + " bytes instead of 8");
+                                       : "the click precision item has " + std::to_string(length) +
+                                             " bytes instead of 8");
       clickPrecision = true;
       d.ClickPrecision = item.F64();
       CheckClickPrecision(d.ClickPrecision, [](const std::string& m) { throw ReadError(m); });

@@ -73,6 +73,9 @@ GroupMeasure MeasureGroup(const TLine& line, int method, const std::vector<doubl
                           const std::vector<double>& cy, bool degree, const FitRegion* region,
                           const Crs* crs) {
   GroupMeasure m;
+  // A group measured as 0 (points, beyond the vanishing line, off the system) is 0 on the grid
+  // too; a geographic system has no grid at all.
+  if (crs && !crs->Geographic()) m.lengthGrid = m.areaGrid = 0;
   if (region) {
     for (std::size_t i = 0, n = UsedPointCount(line); i < n; ++i) {
       const PointPlace place = PlaceOf(*region, cx, line.Points[i].x, line.Points[i].y);
@@ -114,6 +117,7 @@ GroupMeasure MeasureGroup(const TLine& line, int method, const std::vector<doubl
   }
   if (!std::isfinite(m.length) || !std::isfinite(m.area)) {
     m.length = m.area = 0;
+    if (crs && !crs->Geographic()) m.lengthGrid = m.areaGrid = 0;
     m.crossing = false;
     m.unreliable = true;
   }

@@ -63,7 +63,8 @@ struct CalculateResult {
 };
 
 // The warning the calculate command shows after a Done result, naming the groups of
-// `crossing`, `offEllipsoid`, `outsideCrs` and `unreliable` by their labels; empty when all are empty.
+// `crossing`, `offEllipsoid`, `outsideCrs` and `unreliable` by their labels; empty when all are
+// empty.
 std::string CalculationWarning(const std::vector<TLine>& lines, const CalculateResult& result);
 
 // Why the command line refuses such results, in English, naming the groups of `unreliable`;

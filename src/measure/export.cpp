@@ -271,8 +271,8 @@ int PointMethod(const ProjectData& data) {
 // Why the point table cannot be written: a physical position that is no finite number (other
 // than beyond the vanishing line, which stays empty), or in GeoJSON a latitude beyond the poles.
 // Checked before the first row, so that a table is either complete or not begun.
-std::string PointError(const ProjectData& data, int method, bool geo,
-                       const std::optional<Crs>& crs, ExportStatus* status) {
+std::string PointError(const ProjectData& data, int method, bool geo, const std::optional<Crs>& crs,
+                       ExportStatus* status) {
   if (method == tmNone) return {};
   std::string error;
   ForEachPoint(data, method, [&](const TLine& line, const TMarker& p, const PointValues& v) {

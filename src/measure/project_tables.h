@@ -6,7 +6,6 @@
 #include <string>
 
 #include "coords/crs.h"
-
 #include "document/project_data.h"
 #include "measure/tables.h"
 
@@ -40,8 +39,8 @@ struct ProjectResults {
 
 // Calculates every group of the project with its stored transformation and builds the result
 // table; with a coordinate system the lengths and areas are on the ground, and the grid values
-// follow as the columns length_grid and area_grid. Not ok, and nothing measured, when the transformation is not set or the decimals are
-// no number.
+// follow as the columns length_grid and area_grid. Not ok, and nothing measured, when the
+// transformation is not set or the decimals are no number.
 ProjectResults ProjectResultTable(const ProjectData& data);
 
 struct ProjectPoints {

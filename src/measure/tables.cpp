@@ -248,8 +248,8 @@ TableCells BuildGroupTable(const std::vector<TLine>& lines,
 }
 
 ResultTable BuildResultTable(const std::vector<TLine>& lines,
-                             const std::vector<std::string>& categoryNames, int unit,
-                             int decimals, bool ground) {
+                             const std::vector<std::string>& categoryNames, int unit, int decimals,
+                             bool ground) {
   const std::string u = ResultUnitText(unit);
   const ResultFormats formats = CalculationFormats(unit, decimals);
   ResultTable table;

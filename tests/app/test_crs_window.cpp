@@ -178,7 +178,8 @@ TEST_F(CrsWindowTest, AProjectNamingItsSystemShowsItAndTheListOffersNone) {
     return p.readAllStandardOutput();
   };
   const QByteArray csv = exported(0, "r.csv");
-  EXPECT_TRUE(csv.contains("地上距離(m),地上面積(m^2),点数,length_sd,area_sd,length_grid,area_grid"))
+  EXPECT_TRUE(
+      csv.contains("地上距離(m),地上面積(m^2),点数,length_sd,area_sd,length_grid,area_grid"))
       << csv.toStdString();
   EXPECT_EQ(csv, cli({"results", "--full-precision", "--format", "csv", TempPath("site.pqs")}));
   const QByteArray geo = exported(2, "s.geojson");

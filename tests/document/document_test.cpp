@@ -415,8 +415,8 @@ TEST(DocumentTest, ACoordinateSystemFixesTheUnitAndIsOneUndoableEdit) {
   // Texts that name no usable system change nothing and say why.
   const std::size_t entries = doc.UndoCount();
   for (const auto& [text, why] :
-       {std::pair{"平面直角", "読み取れません"}, std::pair{"EPSG:999999", "データベースにありません"},
-        std::pair{"6697", "使えません"}}) {
+       {std::pair{"平面直角", "読み取れません"},
+        std::pair{"EPSG:999999", "データベースにありません"}, std::pair{"6697", "使えません"}}) {
     std::string error;
     EXPECT_FALSE(doc.SetCrs(text, &error)) << text;
     EXPECT_NE(error.find(why), std::string::npos) << error;

@@ -267,8 +267,7 @@ TEST(KeyedTextProject, ClickPrecision) {
 // The system is read in the forms a user types and becomes the 2.9 file's item; a text that is
 // no code, a system PROJ cannot use or one that does not fit the unit is refused.
 TEST(KeyedTextProject, CoordinateSystem) {
-  const std::string text =
-      "[File]\r\nImageFile=a.jpg\r\n[Grid]\r\nMethod=2\r\nScale Unit=4\r\n";
+  const std::string text = "[File]\r\nImageFile=a.jpg\r\n[Grid]\r\nMethod=2\r\nScale Unit=4\r\n";
   std::string error;
   ProjectData d, current;
   current.Crs = "EPSG:6677";  // never carried over: left out is none
@@ -291,8 +290,8 @@ TEST(KeyedTextProject, CoordinateSystem) {
   EXPECT_FALSE(r.Ok);
   EXPECT_NE(r.Error.Detail.find("'JGD2011' is not an EPSG code"), std::string::npos)
       << r.Error.Detail;
-  for (const auto& [typed, why] : {std::pair{"999999", "cannot be used here"},
-                                   std::pair{"EPSG:6668", "measures in 度"}}) {
+  for (const auto& [typed, why] :
+       {std::pair{"999999", "cannot be used here"}, std::pair{"EPSG:6668", "measures in 度"}}) {
     r = ParseKeyedTextProject(text + "Coordinate System=" + typed + "\r\n");
     ASSERT_TRUE(r.Ok) << r.Error;
     EXPECT_FALSE(KeyedTextToProjectData(r.Data, current, &d, &error)) << typed;

@@ -387,7 +387,10 @@ TEST(ProjectWriter, ACoordinateSystemIsWrittenAsItsCodeInTheBlockOfA29File) {
   // Damaged texts, and codes that are not the exact form written.
   refused(withItem(""), "no EPSG code");
   refused(withItem("EPSG:66770000000"), "no EPSG code");
-  refused(withItem(std::string("EPSG:66\0""7", 8)), "no text");
+  refused(withItem(std::string("EPSG:66\0"
+                               "7",
+                               8)),
+          "no text");
   for (const char* text : {"EPSG:", "6677", "epsg:6677", "EPSG: 6677", "EPSG:06677", "ESRI:6677"})
     refused(withItem(text), "is not an EPSG code");
   // A code PROJ does not know, or a system that is no plane or longitude/latitude.

@@ -466,8 +466,9 @@ TEST_F(CliTest, TheProjectsCoordinateSystemAndTheCrsOption) {
       << shown.out;
   EXPECT_NE(Cli("show '" + plain + "'").out.find("coordinate system: none\nclick precision: 0.3"),
             std::string::npos);
-  EXPECT_NE(Cli("show --json '" + zone + "'").out.find("\"crs\":\"EPSG:6677\",\"clickPrecision\":0.5"),
-            std::string::npos);
+  EXPECT_NE(
+      Cli("show --json '" + zone + "'").out.find("\"crs\":\"EPSG:6677\",\"clickPrecision\":0.5"),
+      std::string::npos);
 
   const CliRun ground = Cli("results '" + zone + "'");
   ASSERT_EQ(ground.status, 0) << ground.err;
@@ -490,7 +491,8 @@ TEST_F(CliTest, TheProjectsCoordinateSystemAndTheCrsOption) {
   // A system that does not fit the unit, one PROJ does not know, and no code at all.
   CliRun bad = Cli("results --crs EPSG:6668 '" + plain + "'");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("measures in 度 but the project's unit is m"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("measures in 度 but the project's unit is m"), std::string::npos)
+      << bad.err;
   bad = Cli("points --crs 999999 '" + plain + "'");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("EPSG:999999"), std::string::npos) << bad.err;

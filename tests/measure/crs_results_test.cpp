@@ -110,11 +110,12 @@ TEST(CrsResults, APlaneRectangularProjectIsMeasuredOnTheGroundAndKeepsItsGridVal
   const ProjectData d = PlaneRectangular();
   const auto rows = ResultRows(d);
   ASSERT_EQ(rows.size(), 4u);  // header, two groups, their total
-  EXPECT_EQ(rows[0], (std::vector<std::string>{"分類", "Group", "地上距離(m)", "地上面積(m^2)",
-                                               "点数", "length_sd", "area_sd", "length_grid",
-                                               "area_grid"}));
+  EXPECT_EQ(rows[0],
+            (std::vector<std::string>{"分類", "Group", "地上距離(m)", "地上面積(m^2)", "点数",
+                                      "length_sd", "area_sd", "length_grid", "area_grid"}));
   std::vector<LonLat> vertices;
-  for (const auto& p : kPixels) vertices.push_back(FromZoneIX(-30000 - 10 * p[1], 20000 + 10 * p[0]));
+  for (const auto& p : kPixels)
+    vertices.push_back(FromZoneIX(-30000 - 10 * p[1], 20000 + 10 * p[0]));
   const Ground ground = GeodesicPolygon(vertices, kGrs80F);
   EXPECT_NEAR(Cell(rows, 1, 2), ground.perimeter, 1e-6);
   EXPECT_NEAR(Cell(rows, 1, 3), ground.area, 1e-3);
@@ -130,6 +131,16 @@ TEST(CrsResults, APlaneRectangularProjectIsMeasuredOnTheGroundAndKeepsItsGridVal
   // The total adds its groups' values, ground and grid alike.
   EXPECT_NEAR(Cell(rows, 3, 2), Cell(rows, 1, 2) + Cell(rows, 2, 2), 1e-9);
   EXPECT_NEAR(Cell(rows, 3, 7), Cell(rows, 1, 7) + Cell(rows, 2, 7), 1e-9);
+
+  // A set of points measures 0 on the ground and on the grid alike, and leaves its total whole.
+  ProjectData withPoints = d;
+  withPoints.Lines.push_back(Group(ltPoints, 0, {{5, 5}, {6, 6}}));
+  const auto pointRows = ResultRows(withPoints);
+  ASSERT_EQ(pointRows.size(), 5u);
+  EXPECT_EQ(pointRows[3][7], "0");
+  EXPECT_EQ(pointRows[3][8], "0");
+  EXPECT_NEAR(Cell(pointRows, 4, 7), Cell(rows, 3, 7), 1e-9);
+  EXPECT_NEAR(Cell(pointRows, 4, 8), 500000, 1e-6);
 
   // Without the system the same numbers are plane ones in the table's order, X first: the
   // northing-first axes mirror the triangle, and its area comes out negative.
