@@ -148,6 +148,10 @@ inline bool ProjectNeeds29(const ProjectData& d) {
 
 class Crs;
 
+// How the readers' reasons about a project's coordinate system begin, so that the window can
+// name the system as the cause rather than a damaged file.
+inline constexpr char kCrsFaultStart[] = "the coordinate system";
+
 // The unit a system's coordinates are typed in: "m" (4) for a projected system, "度" (6) for a
 // geographic one.
 int CrsScaleUnit(const Crs& crs);

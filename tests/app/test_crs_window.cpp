@@ -218,5 +218,27 @@ TEST_F(CrsWindowTest, AProjectNamingItsSystemShowsItAndTheListOffersNone) {
   EXPECT_FALSE(Chooser()->isEnabled());
 }
 
+// A file naming a system this machine's PROJ does not know is refused as such, and the open
+// document stays; the file is not touched.
+TEST_F(CrsWindowTest, AProjectWithAnUnknownSystemIsRefusedWithItsReason) {
+  const QString path = OpenProject(Project("EPSG:6677"));
+  QByteArray bytes = ReadAll(path);
+  const qsizetype at = bytes.lastIndexOf("EPSG:6677");
+  ASSERT_GT(at, 0);
+  bytes.replace(at, 9, "EPSG:9999");
+  const QString unknown = TempPath("unknown.pqs");
+  WriteAll(unknown, bytes);
+  form->OpenProjectFile(unknown);
+  const QStringList messages = TakeMessages();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].startsWith("プロジェクトファイルの読み込みに失敗しました。\n"
+                                     "プロジェクトの座標系を使えません。"))
+      << messages[0].toStdString();
+  EXPECT_TRUE(messages[0].contains("EPSG:9999")) << messages[0].toStdString();
+  EXPECT_EQ(form->State().ProjectFile, path);
+  EXPECT_EQ(form->Doc().Data().Crs, "EPSG:6677");
+  EXPECT_EQ(ReadAll(unknown), bytes);
+}
+
 }  // namespace
 }  // namespace zelko::testing
