@@ -231,8 +231,9 @@ TEST_F(CrsWindowTest, AProjectWithAnUnknownSystemIsRefusedWithItsReason) {
   form->OpenProjectFile(unknown);
   const QStringList messages = TakeMessages();
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_TRUE(messages[0].startsWith("プロジェクトファイルの読み込みに失敗しました。\n"
-                                     "プロジェクトの座標系を使えません。"))
+  EXPECT_TRUE(
+      messages[0].startsWith("プロジェクトファイルの読み込みに失敗しました。\n"
+                             "プロジェクトの座標系を使えません。"))
       << messages[0].toStdString();
   EXPECT_TRUE(messages[0].contains("EPSG:9999")) << messages[0].toStdString();
   EXPECT_EQ(form->State().ProjectFile, path);
