@@ -26,8 +26,9 @@ namespace {
 
 constexpr char kUsage[] =
     "image IN [--contrast STRENGTH] [--rgb R,G,B] [--angle DEG] [--factor F] -o OUT.bmp|OUT.jpg\n"
-    "       image PROJECT.pqs [those options] --georeference --crs EPSG:CODE -o OUT.bmp|OUT.jpg\n"
-    "       image PROJECT.pqs --rectify RESOLUTION|auto --crs EPSG:CODE -o OUT.tif";
+    "       image PROJECT.pqs [those options] --georeference [--crs EPSG:CODE] -o OUT.bmp|OUT.jpg\n"
+    "       image PROJECT.pqs --rectify RESOLUTION|auto [--crs EPSG:CODE] -o OUT.tif\n"
+    "       (--crs: the project's own coordinate system when left out)";
 
 int BadArguments(const std::string& why) {
   std::fprintf(stderr, "zelko-cli image: %s\nusage: zelko-cli %s\n", why.c_str(), kUsage);
@@ -167,12 +168,8 @@ int RunImage(const std::vector<std::string>& args) {
   }
   const bool geo = georeference || rectify;
   if (crsGiven && !geo) return BadArguments("--crs goes with --georeference or --rectify");
-  if (geo && !crsGiven)
-    return BadArguments(std::string(georeference ? "--georeference" : "--rectify") +
-                        " needs --crs EPSG:CODE: projects do not name their coordinate "
-                        "reference system yet");
   std::optional<int> epsg;
-  if (geo) {
+  if (crsGiven) {
     epsg = EpsgCodeFromText(crsText);
     if (!epsg) return BadArguments("--crs takes EPSG:CODE, e.g. EPSG:6677: " + crsText);
   }
@@ -217,6 +214,11 @@ int RunImage(const std::vector<std::string>& args) {
         Say(in + ": the project's transformation is not set");
         return 1;
       }
+      // Without --crs, the system the project names.
+      if (!epsg && !data->Crs.empty()) epsg = EpsgCodeFromText(data->Crs);
+      if (!epsg)
+        return BadArguments(std::string(georeference ? "--georeference" : "--rectify") +
+                            " needs --crs EPSG:CODE: the project names no coordinate system");
       CrsResult found = Crs::FromEpsg(*epsg);
       if (!found.crs) {
         Say(found.error);

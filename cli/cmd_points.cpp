@@ -1,5 +1,6 @@
 // zelko-cli points: the point table of a project.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@
 namespace zelko::cli {
 namespace {
 
-const char kUsage[] = "points FILE [--format tsv|csv|json|geojson] [--full-precision]";
+const char kUsage[] =
+    "points FILE [--format tsv|csv|json|geojson] [--full-precision] [--crs EPSG:CODE|none]";
 
 int BadArguments(const char* why) {
   std::fprintf(stderr, "zelko-cli points: %s\nusage: zelko-cli %s\n", why, kUsage);
@@ -21,14 +23,19 @@ int BadArguments(const char* why) {
 // Columns: category, group, point, image x and y, and the physical X and Y unless the method is
 // "無変換" or the transformation is not set (then a note on stderr; the table is still printed).
 // --full-precision prints what the window's export writes (every coordinate unrounded, CSV with a
-// byte order mark); geojson gives every point as a GeoJSON feature (degree unit only).
+// byte order mark); geojson gives every point as a GeoJSON feature (degree unit, or converted
+// from the project's coordinate system). --crs takes that system instead of the project's own.
 int Points(const std::vector<std::string>& args) {
   std::string format = "tsv";
   bool fullPrecision = false;
   std::vector<std::string> files;
+  std::optional<std::string> crs;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--format")
+    if (a == "--crs") {
+      if (i + 1 == args.size() || !(crs = CrsOption(args[++i])))
+        return BadArguments("--crs takes EPSG:CODE, e.g. EPSG:6677, or none");
+    } else if (a == "--format")
       format = i + 1 < args.size() ? args[++i] : std::string();
     else if (a.rfind("--format=", 0) == 0)
       format = a.substr(9);
@@ -47,16 +54,13 @@ int Points(const std::vector<std::string>& args) {
                            : format == "json" ? ExportFormat::Json
                            : format == "tsv"  ? ExportFormat::Tsv
                                               : ExportFormat::GeoJson;
-    return PrintExport("points", files[0], ExportContent::Points, f);
+    return PrintExport("points", files[0], ExportContent::Points, f, crs);
   }
 
   const std::string& file = files[0];
   std::string error;
-  const auto data = LoadProjectData(file, &error);
-  if (!data) {
-    std::fprintf(stderr, "zelko-cli points: %s: %s\n", file.c_str(), error.c_str());
-    return 1;
-  }
+  const auto data = LoadWithCrs("points", file, crs);
+  if (!data) return 1;
   // Checked before the first row so that a table is either complete or not begun.
   if (!ProjectDecimals(*data, &error)) {
     std::fprintf(stderr, "zelko-cli points: %s: %s\n", file.c_str(), error.c_str());

@@ -1,6 +1,7 @@
 // zelko-cli results: the result table of each project, as the calculate command fills it.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 namespace zelko::cli {
 namespace {
 
-const char kUsage[] = "results FILE... [--format tsv|csv|json|geojson|shapes] [--full-precision]";
+const char kUsage[] =
+    "results FILE... [--format tsv|csv|json|geojson|shapes] [--full-precision] "
+    "[--crs EPSG:CODE|none]";
 
 enum class Format { Tsv, Csv, Json, GeoJson, Shapes };
 
@@ -49,14 +52,20 @@ void Write(const std::string& text) { std::fwrite(text.data(), 1, text.size(), s
 // --full-precision prints what the window's export writes: every length and area unrounded, CSV
 // with a byte order mark. geojson gives the groups as GeoJSON features (degree unit only), shapes
 // the same geometries in the project's unit as JSON; both are always at full precision. These
-// forms take a single project.
+// forms take a single project. A project that names a coordinate system is measured on the
+// ground, with the grid values as length_grid and area_grid; --crs takes that system (or none)
+// instead of each project's own.
 int Results(const std::vector<std::string>& args) {
   Format format = Format::Tsv;
   bool fullPrecision = false;
   std::vector<std::string> files;
+  std::optional<std::string> crs;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--format") {
+    if (a == "--crs") {
+      if (i + 1 == args.size() || !(crs = CrsOption(args[++i])))
+        return BadArguments("--crs takes EPSG:CODE, e.g. EPSG:6677, or none");
+    } else if (a == "--format") {
       if (i + 1 == args.size() || !ParseFormat(args[++i], &format)) return BadArguments(kFormats);
     } else if (a.rfind("--format=", 0) == 0) {
       if (!ParseFormat(a.substr(9), &format)) return BadArguments(kFormats);
@@ -77,7 +86,7 @@ int Results(const std::vector<std::string>& args) {
                                                   ExportFormat::Json};
     return PrintExport("results", files[0],
                        format == Format::Shapes ? ExportContent::Shapes : ExportContent::Results,
-                       kExportFormats[static_cast<int>(format)]);
+                       kExportFormats[static_cast<int>(format)], crs);
   }
 
   const bool several = files.size() > 1;
@@ -90,8 +99,13 @@ int Results(const std::vector<std::string>& args) {
     std::string error;
     ProjectResults results;
     if (auto data = LoadProjectData(file, &error)) {
-      results = ProjectResultTable(*data);
-      error = results.error;
+      if (crs) data->Crs = *crs;
+      // An option's system must fit the unit the coordinates were typed in, as a stored one does.
+      error = crs ? ProjectCrsError(data->Crs, data->ScaleUnit) : std::string();
+      if (error.empty()) {
+        results = ProjectResultTable(*data);
+        error = results.error;
+      }
     }
     if (!results.ok) {
       failed = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "coords/crs.h"
 #include "coords/transform.h"
 #include "document/any_project.h"
 #include "document/color_text.h"
@@ -171,6 +172,7 @@ void BinaryJson(Out& out, const std::string& path, const ProjectData& d) {
   j.Int("red", d.Red).Int("green", d.Green).Int("blue", d.Blue).Bool("adjustRGB", d.AdjustRGB);
   j.Real("angle", d.Angle).Int("angleChoice", d.AngleChoice).Int("method", d.Method);
   j.Str("meshSize", d.MeshSize).Int("scaleUnit", d.ScaleUnit);
+  j.Str("crs", d.Crs).Real("clickPrecision", d.ClickPrecision);
   j.Open("markers", '[');
   for (const MarkerRecord& m : d.Markers)
     j.Open(nullptr, '{')
@@ -313,6 +315,17 @@ std::string FontText(bool present, const FontData& font) {
          std::to_string(font.Charset) + ", colour " + ColorText(font.Color);
 }
 
+// The system's label and code as PROJ knows it, "none" without one; a code this machine does not
+// know is shown with the reason.
+std::string CrsText(const std::string& code) {
+  if (code.empty()) return "none";
+  const CrsResult r = Crs::FromText(code);
+  if (!r.crs) return code + " (" + r.error + ")";
+  if (r.crs->Geographic()) return r.crs->Label() + ", X longitude, Y latitude";
+  return r.crs->Label() +
+         (r.crs->NorthingFirst() ? ", X northing, Y easting" : ", X easting, Y northing");
+}
+
 void BinaryText(Out& out, const std::string& path, const ProjectData& d) {
   out += "file: " + path + "\n";
   out += "form: binary, header " + Quoted(d.Header) + " (version 2." +
@@ -326,6 +339,8 @@ void BinaryText(Out& out, const std::string& path, const ProjectData& d) {
   out += "method: " + std::to_string(d.Method) + " " + Named(kMethods, d.Method) + "\n";
   out += "grid spacing: " + Quoted(d.MeshSize) + "\n";
   out += "unit: " + std::to_string(d.ScaleUnit) + " " + Named(kUnits, d.ScaleUnit) + "\n";
+  out += "coordinate system: " + CrsText(d.Crs) + "\n";
+  out += "click precision: " + FormatGeneral15(d.ClickPrecision) + " pixels\n";
   out += "markers: " + std::to_string(d.Markers.size()) + "\n";
   for (size_t i = 0; i < d.Markers.size(); ++i) {
     const MarkerRecord& m = d.Markers[i];
@@ -398,6 +413,10 @@ void KeyedTextText(Out& out, const std::string& path, const KeyedTextProject& p)
   out += "grid spacing: " + OrMissing(p.MeshSize, quoted) + "\n";
   out += "unit: " +
          OrMissing(p.ScaleUnit, [](int u) { return std::to_string(u) + " " + Named(kUnits, u); }) +
+         "\n";
+  out += "coordinate system: " + CrsText(p.Crs) + "\n";
+  out += "click precision: " +
+         OrMissing(p.ClickPrecision, [](double v) { return FormatGeneral15(v) + " pixels"; }) +
          "\n";
   out += "coefficients: " + std::to_string(p.NumParameters) + " (section " + p.CoefficientSection +
          ")\n";

@@ -2,21 +2,39 @@
 
 #include <cstdio>
 
+#include "coords/crs.h"
 #include "measure/project_tables.h"
 
 namespace zelko::cli {
 
+std::optional<std::string> CrsOption(const std::string& text) {
+  if (text == "none") return std::string();
+  const std::optional<int> code = EpsgCodeFromText(text);
+  if (!code) return std::nullopt;
+  return "EPSG:" + std::to_string(*code);
+}
+
+std::optional<ProjectData> LoadWithCrs(const char* command, const std::string& file,
+                                       const std::optional<std::string>& crs) {
+  std::string error;
+  auto data = LoadProjectData(file, &error);
+  if (data && crs) {
+    data->Crs = *crs;
+    // The option's system must fit the unit the coordinates were typed in, as a stored one does.
+    error = ProjectCrsError(data->Crs, data->ScaleUnit);
+    if (!error.empty()) data.reset();
+  }
+  if (!data) std::fprintf(stderr, "zelko-cli %s: %s: %s\n", command, file.c_str(), error.c_str());
+  return data;
+}
+
 int PrintExport(const char* command, const std::string& file, ExportContent content,
-                ExportFormat format) {
+                ExportFormat format, const std::optional<std::string>& crs) {
   const auto report = [&](const std::string& why) {
     std::fprintf(stderr, "zelko-cli %s: %s: %s\n", command, file.c_str(), why.c_str());
   };
-  std::string error;
-  const auto data = LoadProjectData(file, &error);
-  if (!data) {
-    report(error);
-    return 1;
-  }
+  const auto data = LoadWithCrs(command, file, crs);
+  if (!data) return 1;
   if (content == ExportContent::Points && !ProjectTransformIsSet(*data) &&
       format != ExportFormat::GeoJson)
     report("transformation not set; image coordinates only");

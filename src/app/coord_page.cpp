@@ -3,12 +3,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "app/area_page.h"
 #include "app/form.h"
+#include "coords/crs.h"
 #include "coords/simple_methods.h"
 #include "coords/transform.h"
 #include "document/numbers.h"
@@ -41,11 +44,32 @@ CoordPage::CoordPage(TForm1& form) : form_(form) {
   unitRow->addWidget(unitLabel);
   unitRow->addWidget(ComboBoxScaleUnit, 1);
   unitRow->addWidget(ButtonSetMesh);
+  auto* crsRow = new QHBoxLayout;
+  auto* crsLabel = new QLabel("座標系：", GroupBoxMesh);
+  ComboCrs = new QComboBox(GroupBoxMesh);
+  ComboCrs->setObjectName("ComboCrs");
+  ComboCrs->setAccessibleName("座標系");
+  crsLabel->setBuddy(ComboCrs);
+  ComboCrs->setEditable(true);
+  // A code typed is applied, never added to the list.
+  ComboCrs->setInsertPolicy(QComboBox::NoInsert);
+  ComboCrs->addItem(kNoCrs);
+  for (const CrsChoice& choice : CommonCrsChoices())
+    ComboCrs->addItem(QString::fromUtf8(choice.label));
+  ComboCrs->setToolTip(
+      "物理座標の座標系。選ぶと長さと面積は楕円体上の地上の値になります。"
+      "一覧にない系は EPSG:6677 や 6677 のように EPSG コードを入力します。");
+  // The long labels would widen the page.
+  ComboCrs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ComboCrs->setMinimumContentsLength(12);
+  crsRow->addWidget(crsLabel);
+  crsRow->addWidget(ComboCrs, 1);
   EditMeshSizeBox = new LabeledEdit("EditMeshSize", "グリッド間隔(pixels)：", "20", GroupBoxMesh);
   EditMeshSize = EditMeshSizeBox->edit();
   gl->addWidget(methodLabel);
   gl->addWidget(ComboBoxGridMethod);
   gl->addLayout(unitRow);
+  gl->addLayout(crsRow);
   gl->addWidget(EditMeshSizeBox);
   EditClickPrecisionBox =
       new LabeledEdit("EditClickPrecision", "クリック精度（ピクセル）：", "0.3", GroupBoxMesh);
@@ -119,17 +143,38 @@ CoordPage::CoordPage(TForm1& form) : form_(form) {
   });
   connect(EditClickPrecision, &QLineEdit::editingFinished, this,
           [this] { form_.Guard([this] { EditClickPrecisionExit(); }); });
+  connect(ComboCrs, &QComboBox::activated, this,
+          [this] { form_.Guard([this] { ComboCrsChange(); }); });
+  connect(ComboCrs->lineEdit(), &QLineEdit::editingFinished, this,
+          [this] { form_.Guard([this] { ComboCrsChange(); }); });
   connect(ButtonSetMesh, &QPushButton::clicked, this,
           [this] { form_.Guard([this] { ButtonSetMeshClick(); }); });
   ConnectMarkerHandlers();
 }
 
+namespace {
+
+// The direction of a projected system's X and Y axes, as the marker table names them: for the
+// plane rectangular systems X points north.
+QString AxisWord(const std::string& crs, bool x) {
+  if (crs.empty()) return {};
+  const CrsResult r = Crs::FromText(crs);
+  if (!r.crs || r.crs->Geographic()) return {};
+  return x == r.crs->NorthingFirst() ? QString("[北]") : QString("[東]");
+}
+
+}  // namespace
+
 QString CoordPage::XCaption() const {
-  return form_.Unit() == 6 ? QString("経度") : "X(" + form_.State().ScaleUnit + ")";
+  return form_.Unit() == 6
+             ? QString("経度")
+             : "X" + AxisWord(form_.Doc().Data().Crs, true) + "(" + form_.State().ScaleUnit + ")";
 }
 
 QString CoordPage::YCaption() const {
-  return form_.Unit() == 6 ? QString("緯度") : "Y(" + form_.State().ScaleUnit + ")";
+  return form_.Unit() == 6
+             ? QString("緯度")
+             : "Y" + AxisWord(form_.Doc().Data().Crs, false) + "(" + form_.State().ScaleUnit + ")";
 }
 
 void CoordPage::ResetMarkerTable() {
@@ -169,17 +214,15 @@ void CoordPage::ComboBoxGridMethodChange() {
     d.Cx = cx;
     d.Cy = cy;
     d.TransformSet = false;
+    // Pixels are in no coordinate system.
+    if (method == tmNone) d.Crs.clear();
     return true;
   });
   if (method == tmNone) {
     ComboBoxScaleUnit->setCurrentIndex(0);
-    ComboBoxScaleUnit->setEnabled(false);
     ComboBoxScaleUnitChange();
-  } else if (method == tmLinear) {
-    ComboBoxScaleUnit->setEnabled(true);
-  } else {
-    ComboBoxScaleUnit->setEnabled(true);
   }
+  ShowCrs();
   GroupBoxMesh->setTitle("座標変換（未設定）");
   ClearFitQuality();
   if (rubberLineShown) form_.PaintPicture(-1, -1);
@@ -202,10 +245,10 @@ void CoordPage::ShowUnit() {
 }
 
 void CoordPage::ShowTransform() {
-  const DocumentData& d = form_.Doc().Data();
-  ComboBoxScaleUnit->setEnabled(d.Method != tmNone);
+  ShowCrs();
   ShowUnit();
-  GroupBoxMesh->setTitle(d.TransformSet ? "座標変換（設定済み）" : "座標変換（未設定）");
+  GroupBoxMesh->setTitle(form_.Doc().Data().TransformSet ? "座標変換（設定済み）"
+                                                         : "座標変換（未設定）");
   // The residuals shown belong to a fit of another state.
   ClearFitQuality();
 }
@@ -290,6 +333,48 @@ void CoordPage::EditClickPrecisionExit() {
     ShowClickPrecision();
     form_.Msg(MsgKind::Error, QString::fromUtf8(kClickPrecisionMessage));
   }
+}
+
+void CoordPage::ShowCrs() {
+  const DocumentData& d = form_.Doc().Data();
+  ComboBoxScaleUnit->setEnabled(d.Method != tmNone && d.Crs.empty());
+  ComboCrs->setEnabled(d.Method != tmNone);
+  const QSignalBlocker b(ComboCrs);
+  const QSignalBlocker e(ComboCrs->lineEdit());
+  if (d.Crs.empty()) {
+    ComboCrs->setCurrentIndex(0);
+    return;
+  }
+  const CrsResult r = Crs::FromText(d.Crs);
+  const QString label = QString::fromStdString(r.crs ? r.crs->Label() : d.Crs);
+  const int index = ComboCrs->findText(label);
+  if (index >= 0) {
+    ComboCrs->setCurrentIndex(index);
+  } else {
+    ComboCrs->setCurrentIndex(-1);
+    ComboCrs->setEditText(label);
+  }
+}
+
+void CoordPage::ComboCrsChange() {
+  const QString text = ComboCrs->currentText().trimmed();
+  // A label of the list, or one shown for another system, ends with its code in brackets.
+  std::string code = text.toStdString();
+  if (text.isEmpty() || text == kNoCrs) {
+    code.clear();
+  } else if (const qsizetype open = text.lastIndexOf("(EPSG:"); open >= 0 && text.endsWith(")")) {
+    code = text.mid(open + 1, text.size() - open - 2).toStdString();
+  }
+  std::string error;
+  if (form_.Doc().SetCrs(code, &error)) {
+    // The residuals were formatted for the old unit; the captions follow the new one.
+    ClearFitQuality();
+    ShowUnit();
+    return;
+  }
+  // The chooser shows the setting again before the box takes the focus.
+  ShowCrs();
+  if (!error.empty()) form_.Msg(MsgKind::Error, QString::fromStdString(error));
 }
 
 void CoordPage::EditMeshSizeChange() {

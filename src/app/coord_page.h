@@ -20,6 +20,9 @@ namespace zelko {
 inline constexpr const char* kClickPrecisionMessage =
     "クリック精度（ピクセル）には、0 より大きく 1000 以下の数を入力して下さい。";
 
+// The first item of the coordinate system chooser: no system.
+inline constexpr const char* kNoCrs = "なし";
+
 class TForm1;
 
 class CoordPage : public QWidget {
@@ -30,6 +33,8 @@ class CoordPage : public QWidget {
   QGroupBox* GroupBoxMesh;
   QComboBox* ComboBoxGridMethod;
   QComboBox* ComboBoxScaleUnit;
+  // The coordinate reference system: "なし", the common systems, or an EPSG code typed.
+  QComboBox* ComboCrs;
   LabeledEdit* EditMeshSizeBox;
   QLineEdit* EditMeshSize;
   LabeledEdit* EditClickPrecisionBox;
@@ -81,6 +86,11 @@ class CoordPage : public QWidget {
   // range, otherwise refused with a message and the setting shown again.
   void EditClickPrecisionExit();
   void ShowClickPrecision();
+  // A system chosen or typed: applied as an edit of the document (with the unit it fixes) when
+  // it names a usable system, otherwise refused with a message and the setting shown again.
+  void ComboCrsChange();
+  // The chooser shows the document's system; the unit is locked while one is chosen.
+  void ShowCrs();
   void ButtonSetMeshClick();
   void SetReferenceLength();
 

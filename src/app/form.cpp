@@ -485,6 +485,7 @@ void TForm1::DocumentChanged(const DocumentChange& change) {
       combos[i]->setCurrentIndex(values[i]);
     }
     pageCoord->ShowClickPrecision();
+    pageCoord->ShowCrs();
     // The physical position shown was the old transformation's; the next mouse move shows
     // the new one's.
     SetStatus(2, "");

@@ -8,6 +8,7 @@
 #include "app/form.h"
 #include "app/string_grid.h"
 #include "app/view_widget.h"
+#include "coords/crs.h"
 #include "coords/fit.h"
 #include "coords/fit_quality.h"
 #include "coords/grid.h"
@@ -71,7 +72,13 @@ bool TForm1::FitTransformFromTable() {
   std::optional<ImageExtent> image;
   if (view_.BitWidth > 0 && view_.BitHeight > 0 && view_.factor > 0)
     image = ImageExtent{view_.BitWidth / view_.factor, view_.BitHeight / view_.factor};
-  const FitQuality quality = AssessFit(method, rows, fit, image);
+  FitQuality quality = AssessFit(method, rows, fit, image);
+  // A system whose X is northing turns the axes against the image's by its definition: that is
+  // no mirror worth a word.
+  if (const std::string& crs = doc_.Data().Crs; !crs.empty()) {
+    const CrsResult r = Crs::FromText(crs);
+    if (r.crs && r.crs->NorthingFirst()) quality.mirrored = false;
+  }
   pageCoord->ShowFitQuality(quality);
   pageCoord->MarkNonNumericCells(faults);
   if (!fit.message.empty()) Msg(MsgKind::Error, QString::fromStdString(fit.message));

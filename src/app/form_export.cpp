@@ -45,12 +45,15 @@ QString ExportMessage(const ExportText& out) {
     case ExportStatus::NoTransform:
       return kMsgNoTransform;
     case ExportStatus::NotDegreeUnit:
-      return "GeoJSON で書き出せるのは、単位が「度」のときだけです。";
+      return "GeoJSON で書き出せるのは、単位が「度」か、座標系を選んであるときだけです。";
     case ExportStatus::NotOffered:
       return "図形は JSON か GeoJSON で書き出して下さい。";
     case ExportStatus::Unreliable:
       return "座標の値が有限でないか、大きすぎるか、緯度が-90度から90度の範囲を外れているため、"
              "書き出せません。\n変換式の係数と点の座標を確かめて下さい。";
+    case ExportStatus::OutsideCrs:
+      return "座標系の範囲外で経緯度に変換できない点があるため、書き出せません。\n"
+             "座標系と変換式の係数を確かめて下さい。";
     case ExportStatus::Done:
       break;
   }
@@ -79,7 +82,7 @@ void TForm1::ExportResultsClick() {
   std::vector<const ExportChoice*> offered;
   QStringList filters;
   for (const ExportChoice& f : kFormats)
-    if (ExportOffered(content, f.format, Unit())) {
+    if (ExportOffered(content, f.format, Unit(), !doc_.Data().Crs.empty())) {
       offered.push_back(&f);
       filters << f.filter;
     }
@@ -96,7 +99,7 @@ void TForm1::ExportResultsClick() {
   // A typed extension that names a format says what the file is, whatever the filter shows.
   if (const ExportChoice* named = ChoiceOfName(path)) chosen = named;
   const ExportChoice& choice = *chosen;
-  if (!ExportOffered(content, choice.format, Unit())) {
+  if (!ExportOffered(content, choice.format, Unit(), !doc_.Data().Crs.empty())) {
     ExportText refused;
     refused.status = choice.format == ExportFormat::GeoJson ? ExportStatus::NotDegreeUnit
                                                             : ExportStatus::NotOffered;

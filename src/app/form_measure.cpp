@@ -13,6 +13,7 @@
 #include "app/form.h"
 #include "app/image_page.h"
 #include "app/view_widget.h"
+#include "coords/crs.h"
 #include "document/numbers.h"
 #include "measure/calculation.h"
 #include "measure/editing.h"
@@ -240,7 +241,9 @@ const UncertaintyModel& TForm1::UncertaintyNow() {
 }
 
 void TForm1::FillResultTable() {
-  ResultTable t = BuildResultTable(Lines(), CategoryNames(), Unit(), Decimals());
+  // The values of the last calculation: on the ground when the project names a system.
+  ResultTable t =
+      BuildResultTable(Lines(), CategoryNames(), Unit(), Decimals(), !doc_.Data().Crs.empty());
   const bool withSd = ShowUncertainty->isChecked();
   StringGrid* g3 = pageArea->StringGrid3;
   g3->setToolTip({});
@@ -563,11 +566,22 @@ void TForm1::BitBtnCalAreaClick() {
                          Qt::SolidPattern));
     fill.drawPolygon(poly);
   };
+  // With a coordinate system the lengths and areas are those on the ground.
+  std::optional<Crs> crs;
+  if (!doc_.Data().Crs.empty()) {
+    CrsResult found = Crs::FromText(doc_.Data().Crs);
+    if (!found.crs) {
+      Msg(MsgKind::Error, Q(found.error));
+      return;
+    }
+    crs = std::move(found.crs);
+  }
   // Lengths and areas follow from the document; working them out is no edit of it.
   CalculateResult r;
   const FitRegion region = MarkerRegionNow();
   doc_.Recompute(kPartGroups, [&](DocumentData& d) {
-    r = CalculateLines(d.Lines, Method(), Cx(), Cy(), Unit(), state_.isLineInput, hooks, &region);
+    r = CalculateLines(d.Lines, Method(), Cx(), Cy(), Unit(), state_.isLineInput, hooks, &region,
+                       crs ? &*crs : nullptr);
     return true;
   });
   if (fill.isActive()) fill.end();

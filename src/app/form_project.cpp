@@ -34,6 +34,18 @@ QString Q(const std::string& s) { return PathFromNative(s); }
 
 const char* kReadFailed = "プロジェクトファイルの読み込みに失敗しました。";
 const char* kWriteFailed = "プロジェクトファイルの書き込みに失敗しました。";
+const char* kCrsReadFailed =
+    "プロジェクトの座標系を使えません。この PC の PROJ のデータベースにない座標系か、"
+    "単位と合わない座標系です。";
+
+// Why a project cannot be read. A system this machine cannot use is no damage: the file is sound
+// and stays as it is.
+QString ReadFailure(const Failure& failure) {
+  if (failure.Detail.rfind(kCrsFaultStart, 0) == 0)
+    return QString(kReadFailed) + "\n" + kCrsReadFailed + "\n（" +
+           QString::fromStdString(failure.Detail) + "）";
+  return WithReason(kReadFailed, failure);
+}
 
 // A file that is a project of one form but cannot be opened. It ends the open with its own
 // message alone (none when that has been shown already): the file is no stranger, so neither
@@ -119,8 +131,7 @@ bool TForm1::ReadProject(const QString& path) {
   // leaves the open document as it was.
   ProjectReadResult read = ReadProjectFile(S(path));
   if (read.Status == ProjectReadStatus::NotProject) return false;
-  if (read.Status == ProjectReadStatus::Failed)
-    throw ProjectOpenFailed(WithReason(kReadFailed, read.Error));
+  if (read.Status == ProjectReadStatus::Failed) throw ProjectOpenFailed(ReadFailure(read.Error));
   ProjectData& d = read.Data;
   const std::string folder = FolderOf(S(path));
   QString image;
@@ -201,9 +212,10 @@ bool TForm1::ReadKeyedTextProject(const QString& path) {
   if (!QFileInfo(candidate).isFile()) throw ProjectOpenFailed("画像ファイルがみつかりません。");
   ProjectData current, d;
   CollectProject(path, current, false);
-  if (!read.Ok) throw ProjectOpenFailed(WithReason(kReadFailed, read.Error));
+  if (!read.Ok) throw ProjectOpenFailed(ReadFailure(read.Error));
   std::string error;
-  if (!KeyedTextToProjectData(read.Data, current, &d, &error)) throw ProjectOpenFailed(kReadFailed);
+  if (!KeyedTextToProjectData(read.Data, current, &d, &error))
+    throw ProjectOpenFailed(ReadFailure(Failure{FailureKind::Damaged, S(path), 0, error}));
   std::optional<DecodedImage> decoded = DecodeProjectImage(candidate);
   if (!decoded) throw ProjectOpenFailed(kReadFailed);
   d.HasCategories = false;

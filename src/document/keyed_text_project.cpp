@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "coords/crs.h"
 #include "document/file_io.h"
 #include "document/image_path.h"
 #include "document/ini_file.h"
@@ -108,6 +109,12 @@ void ParseInto(const IniFile& ini, KeyedTextProject& p, std::size_t maxPoints) {
     throw ParseError("click precision " + FormatGeneral15(*p.ClickPrecision) +
                      " is not above 0 and at most " + FormatGeneral15(kMaxClickPrecision) +
                      " pixels");
+  if (const auto crs = ini.Value("Grid", "Coordinate System");
+      crs && crs->find_first_not_of(" \t") != std::string::npos) {
+    const std::optional<int> code = EpsgCodeFromText(*crs);
+    if (!code) throw ParseError("the coordinate system '" + *crs + "' is not an EPSG code");
+    p.Crs = "EPSG:" + std::to_string(*code);
+  }
   p.ScaleUnit = ini.TryReadInteger("Grid", "Scale Unit");
   if (p.ScaleUnit && (*p.ScaleUnit < 0 || *p.ScaleUnit > 6))
     throw ParseError("scale unit " + std::to_string(*p.ScaleUnit) + " is not 0 to 6");
@@ -265,6 +272,11 @@ bool KeyedTextToProjectData(const KeyedTextProject& p, const ProjectData& curren
   }
   d.NumDecimal = p.NumDecimal.value_or(current.NumDecimal);
   d.ClickPrecision = p.ClickPrecision.value_or(kDefaultClickPrecision);
+  d.Crs = p.Crs;
+  if (std::string why = ProjectCrsError(d.Crs, d.ScaleUnit); !why.empty()) {
+    if (error) *error = std::move(why);
+    return false;
+  }
   d.Lines = p.Lines;
   d.HasCategories = true;
   d.Categories = ProjectData().Categories;

@@ -49,6 +49,8 @@ struct KeyedTextProject {
   std::optional<std::string> NumDecimal;
   // [Grid] "Click Precision": pixels; the default when left out.
   std::optional<double> ClickPrecision;
+  // [Grid] "Coordinate System": "EPSG:6677" (or "6677", any case); none when left out or blank.
+  std::string Crs;
 
   // Category 0 and empty labels: the form holds neither.
   std::vector<TLine> Lines;
@@ -72,7 +74,8 @@ KeyedTextReadResult ReadKeyedTextProjectFile(const std::string& path);
 // current (what the window holds). Categories are reset to the default. The image path is the
 // stored ImageFile with "\" separators; a caller that found the image stores RelativeImagePath
 // instead. The window's own reactions (method 0 installing its coefficients) are not applied.
-// False with a reason when a marker or angle text is no number or a marker is out of range.
+// False with a reason when a marker or angle text is no number or a marker is out of range, or
+// the coordinate system is unknown or does not fit the unit.
 bool KeyedTextToProjectData(const KeyedTextProject& project, const ProjectData& current,
                             ProjectData* out, std::string* error);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "coords/crs.h"
 #include "document/numbers.h"
 
 namespace zelko {
@@ -59,6 +60,27 @@ int AngleChoiceFromText(const std::string& text) {
   if (text == "180") return 2;
   if (text == "270") return 3;
   return 4;
+}
+
+int CrsScaleUnit(const Crs& crs) { return crs.Geographic() ? 6 : 4; }
+
+std::string ProjectCrsError(const std::string& crs, int scaleUnit) {
+  if (crs.empty()) return {};
+  // Only the form the program writes: anything else is a damaged value, not a code to guess at.
+  const std::optional<int> code = EpsgCodeFromText(crs);
+  if (!code || crs != "EPSG:" + std::to_string(*code))
+    return "the coordinate system '" + crs + "' is not an EPSG code";
+  const CrsResult r = Crs::FromEpsg(*code);
+  // Measured without its system, the project would give other lengths and areas without a word,
+  // and a save would drop the system: the file is refused and stays as it is.
+  if (!r.crs) return "the coordinate system " + crs + " cannot be used here: " + r.error;
+  static constexpr const char* kUnits[] = {"pixels", "μm", "mm", "cm", "m", "km", "度"};
+  const int unit = CrsScaleUnit(*r.crs);
+  if (scaleUnit != unit)
+    return "the coordinate system " + crs + " measures in " + kUnits[unit] +
+           " but the project's unit is " +
+           (scaleUnit >= 0 && scaleUnit <= 6 ? kUnits[scaleUnit] : std::to_string(scaleUnit));
+  return {};
 }
 
 }  // namespace zelko

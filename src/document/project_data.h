@@ -141,10 +141,26 @@ struct ProjectData {
 };
 
 // Whether the project holds something only a 2.9 file can (the projective method, a click
-// precision other than the default).
+// precision other than the default, a coordinate reference system).
 inline bool ProjectNeeds29(const ProjectData& d) {
-  return d.Method > kLastMethod281 || d.ClickPrecision != kDefaultClickPrecision;
+  return d.Method > kLastMethod281 || d.ClickPrecision != kDefaultClickPrecision || !d.Crs.empty();
 }
+
+class Crs;
+
+// How the readers' reasons about a project's coordinate system begin, so that the window can
+// name the system as the cause rather than a damaged file.
+inline constexpr char kCrsFaultStart[] = "the coordinate system";
+
+// The unit a system's coordinates are typed in: "m" (4) for a projected system, "度" (6) for a
+// geographic one.
+int CrsScaleUnit(const Crs& crs);
+
+// Why a project cannot name the system crs ("EPSG:NNNN" exactly as stored) with the unit
+// scaleUnit, in English as the readers report: a text that is not such a code, a code PROJ
+// does not know or cannot use, or a unit that is not the system's (metres for a projected
+// system, degrees for a geographic one). Empty when crs is empty or sound.
+std::string ProjectCrsError(const std::string& crs, int scaleUnit);
 
 // The marker record's tenths from the text of a marker-table cell: parsed, times ten (as a
 // decimal shift, so "0.15" gives 2), rounded half away from zero, 0..65535. nullopt with a

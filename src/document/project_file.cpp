@@ -23,7 +23,10 @@ static_assert(sizeof(kProjectHeader) - 1 == kProjectHeaderSize);
 constexpr char kExtensionMark[] = "ZXT1";
 constexpr std::uint16_t kExtensionEnd = 0;
 constexpr std::uint16_t kExtensionClickPrecision = 1;  // F64, pixels
-// A coordinate reference system would take tag 2.
+// The coordinate reference system as ASCII text "EPSG:6677", no length prefix or terminator (the
+// item's length says it). Text rather than a number, so that the item reads as what it is in a
+// dump and another authority would need no new tag; a reader takes only this exact form.
+constexpr std::uint16_t kExtensionCrs = 2;
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -103,6 +106,12 @@ void WriteExtensions(ByteWriter& w, const ProjectData& d) {
     ByteWriter item;
     item.F64(d.ClickPrecision);
     items.emplace_back(kExtensionClickPrecision, item.Take());
+  }
+  if (!d.Crs.empty()) {
+    // Only a system this program can use is written: a file it could not read back is no save.
+    if (const std::string error = ProjectCrsError(d.Crs, d.ScaleUnit); !error.empty())
+      throw WriteError(error);
+    items.emplace_back(kExtensionCrs, d.Crs);
   }
   if (items.empty()) return;
   w.Bytes(std::string_view(kExtensionMark, sizeof kExtensionMark - 1));
@@ -340,7 +349,7 @@ struct Layout {
 void ReadExtensions(ByteReader& r, ProjectData& d) {
   if (r.Bytes(sizeof kExtensionMark - 1) != kExtensionMark)
     throw ReadError("unexpected data after the notes");
-  bool clickPrecision = false;
+  bool clickPrecision = false, crs = false;
   for (;;) {
     const std::uint16_t tag = r.U16();
     if (tag == kExtensionEnd) break;
@@ -348,16 +357,32 @@ void ReadExtensions(ByteReader& r, ProjectData& d) {
     if (length > r.Remaining())
       throw ReadError("extension item " + std::to_string(tag) + " is longer than the file");
     ByteReader item(r.Bytes(length));
-    if (tag != kExtensionClickPrecision) continue;
-    if (clickPrecision || length != 8)
-      throw ReadError(clickPrecision ? "the click precision is given twice"
-                                     : "the click precision item has " + std::to_string(length) +
-                                           " bytes instead of 8");
-    clickPrecision = true;
-    d.ClickPrecision = item.F64();
-    CheckClickPrecision(d.ClickPrecision, [](const std::string& m) { throw ReadError(m); });
+    if (tag == kExtensionClickPrecision) {
+      if (clickPrecision || length != 8)
+        throw ReadError(clickPrecision ? "the click precision is given twice"
+                                       : "the click precision item has " + std::to_string(length) +
+                                             " bytes instead of 8");
+      clickPrecision = true;
+      d.ClickPrecision = item.F64();
+      CheckClickPrecision(d.ClickPrecision, [](const std::string& m) { throw ReadError(m); });
+    } else if (tag == kExtensionCrs) {
+      if (crs) throw ReadError("the coordinate system is given twice");
+      // "EPSG:" and at most 9 digits; an empty item names no system and is no item at all.
+      if (length == 0 || length > 14)
+        throw ReadError("the coordinate system item has " + std::to_string(length) +
+                        " bytes, no EPSG code");
+      crs = true;
+      const std::string_view text = item.Bytes(length);
+      for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+          throw ReadError("the coordinate system item holds bytes that are no text");
+      d.Crs = std::string(text);
+    }
   }
   if (r.Remaining() > 0) throw ReadError("unexpected data after the extensions");
+  // Checked with the unit once the whole block is read.
+  if (const std::string error = ProjectCrsError(d.Crs, d.ScaleUnit); !error.empty())
+    throw ReadError(error);
 }
 
 // The body after the header; `where` names the part being read for the message on running out.
@@ -485,6 +510,7 @@ void ParseBody(ByteReader& r, const Layout& layout, ProjectData& d, std::string&
     if (!d.HasNotesFont) d.NotesFont = DefaultNotesFont();
   }
   d.ClickPrecision = kDefaultClickPrecision;
+  d.Crs.clear();
   if (layout.lastMethod == kLastMethod && r.Remaining() > 0) {
     where = "the extensions";
     ReadExtensions(r, d);

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "coords/crs.h"
 #include "coords/transform.h"
 #include "measure/tables.h"
 
@@ -43,6 +45,9 @@ struct GroupMeasure {
   bool beyondVanishingLine = false;
   bool outsideMarkers = false;
   bool unreliable = false;
+  bool outsideCrs = false;
+  double lengthGrid = std::nan("");
+  double areaGrid = std::nan("");
 };
 
 // Physical coordinates so large against the group's own extent that their differences keep
@@ -65,8 +70,12 @@ bool LosesPrecision(const std::vector<XY>& p) {
 }
 
 GroupMeasure MeasureGroup(const TLine& line, int method, const std::vector<double>& cx,
-                          const std::vector<double>& cy, bool degree, const FitRegion* region) {
+                          const std::vector<double>& cy, bool degree, const FitRegion* region,
+                          const Crs* crs) {
   GroupMeasure m;
+  // A group measured as 0 (points, beyond the vanishing line, off the system) is 0 on the grid
+  // too; a geographic system has no grid at all.
+  if (crs && !crs->Geographic()) m.lengthGrid = m.areaGrid = 0;
   if (region) {
     for (std::size_t i = 0, n = UsedPointCount(line); i < n; ++i) {
       const PointPlace place = PlaceOf(*region, cx, line.Points[i].x, line.Points[i].y);
@@ -87,7 +96,18 @@ GroupMeasure MeasureGroup(const TLine& line, int method, const std::vector<doubl
     return m;
   }
   if (closed) m.crossing = HasCrossingEdges(physical, degree);
-  if (degree && closed) {
+  if (crs) {
+    const std::optional<CrsMeasure> ground = MeasureInCrs(*crs, physical, closed);
+    if (!ground) {
+      m.crossing = false;
+      m.outsideCrs = true;
+      return m;
+    }
+    m.length = ground->length;
+    m.area = ground->area;
+    m.lengthGrid = ground->lengthGrid.value_or(std::nan(""));
+    m.areaGrid = ground->areaGrid.value_or(std::nan(""));
+  } else if (degree && closed) {
     const LengthAndArea la = EllipsoidPolygon(physical);
     m.length = la.length;
     m.area = la.area;
@@ -97,6 +117,7 @@ GroupMeasure MeasureGroup(const TLine& line, int method, const std::vector<doubl
   }
   if (!std::isfinite(m.length) || !std::isfinite(m.area)) {
     m.length = m.area = 0;
+    if (crs && !crs->Geographic()) m.lengthGrid = m.areaGrid = 0;
     m.crossing = false;
     m.unreliable = true;
   }
@@ -109,7 +130,7 @@ constexpr std::size_t kPointsPerThread = 20000;
 std::vector<GroupMeasure> MeasureGroups(const std::vector<TLine>& lines, int method,
                                         const std::vector<double>& cx,
                                         const std::vector<double>& cy, bool degree,
-                                        const FitRegion* region) {
+                                        const FitRegion* region, const Crs* crs) {
   std::vector<GroupMeasure> out(lines.size());
   std::size_t points = 0;
   for (const TLine& line : lines) points += UsedPointCount(line);
@@ -119,10 +140,14 @@ std::vector<GroupMeasure> MeasureGroups(const std::vector<TLine>& lines, int met
   std::atomic<std::size_t> next{0};
   std::mutex failureLock;
   std::exception_ptr failure;
-  const auto work = [&] {
+  const auto work = [&](bool helper) {
     try {
+      // A system converts on one thread at a time: each helper has its own copy.
+      std::optional<Crs> own;
+      if (crs && helper) own.emplace(*crs);
+      const Crs* system = own ? &*own : crs;
       for (std::size_t g; (g = next.fetch_add(1)) < lines.size();)
-        out[g] = MeasureGroup(lines[g], method, cx, cy, degree, region);
+        out[g] = MeasureGroup(lines[g], method, cx, cy, degree, region, system);
     } catch (...) {
       next = lines.size();
       const std::lock_guard lock(failureLock);
@@ -131,8 +156,8 @@ std::vector<GroupMeasure> MeasureGroups(const std::vector<TLine>& lines, int met
   };
   {
     std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
-    work();
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work, true);
+    work(false);
   }
   // An error in any thread reaches the caller as it would without threads.
   if (failure) std::rethrow_exception(failure);
@@ -155,7 +180,8 @@ std::string LabelList(const std::vector<TLine>& lines, const std::vector<std::si
 
 CalculateResult CalculateLines(std::vector<TLine>& lines, int method, const std::vector<double>& cx,
                                const std::vector<double>& cy, int unit, bool isLineInput,
-                               const CalculateHooks& hooks, const FitRegion* region) {
+                               const CalculateHooks& hooks, const FitRegion* region,
+                               const Crs* crs) {
   const auto refuse = [](CalculateStatus status, const char* message) {
     CalculateResult r;
     r.status = status;
@@ -168,8 +194,12 @@ CalculateResult CalculateLines(std::vector<TLine>& lines, int method, const std:
     return refuse(CalculateStatus::TransformNotSet, kMsgNoTransform);
   if (hooks.prepare) hooks.prepare();
   const std::vector<GroupMeasure> measures =
-      MeasureGroups(lines, method, cx, cy, unit == kDegreeUnit, region);
+      MeasureGroups(lines, method, cx, cy, unit == kDegreeUnit, region, crs);
   CalculateResult result;
+  if (crs) {
+    result.lengthGrid.reserve(lines.size());
+    result.areaGrid.reserve(lines.size());
+  }
   for (std::size_t g = 0; g < lines.size(); ++g) {
     const GroupMeasure& m = measures[g];
     lines[g].Length = m.length;
@@ -180,12 +210,24 @@ CalculateResult CalculateLines(std::vector<TLine>& lines, int method, const std:
     if (m.beyondVanishingLine) result.beyondVanishingLine.push_back(g);
     if (m.outsideMarkers) result.outsideMarkers.push_back(g);
     if (m.unreliable) result.unreliable.push_back(g);
+    if (m.outsideCrs) result.outsideCrs.push_back(g);
+    if (crs) {
+      result.lengthGrid.push_back(m.lengthGrid);
+      result.areaGrid.push_back(m.areaGrid);
+    }
     if (hooks.afterGroup) hooks.afterGroup(g);
   }
   return result;
 }
 
 std::string UnreliableError(const std::vector<TLine>& lines, const CalculateResult& result) {
+  if (!result.outsideCrs.empty()) {
+    std::string labels;
+    for (std::size_t g : result.outsideCrs)
+      labels += (labels.empty() ? "" : ", ") + GroupLabel(lines, static_cast<int>(g));
+    return "points of " + labels +
+           " lie outside the coordinate system: they have no longitude and latitude";
+  }
   if (result.unreliable.empty()) return {};
   std::string labels;
   for (std::size_t g : result.unreliable)
@@ -214,6 +256,11 @@ std::string CalculationWarning(const std::vector<TLine>& lines, const CalculateR
     if (!text.empty()) text += "\n\n";
     text += "緯度が-90度から90度の範囲を外れた点があるため、長さと面積を0としました：" +
             LabelList(lines, result.offEllipsoid);
+  }
+  if (!result.outsideCrs.empty()) {
+    if (!text.empty()) text += "\n\n";
+    text += "座標系の範囲外で経緯度に変換できない点があるため、長さと面積を0としました：" +
+            LabelList(lines, result.outsideCrs) + "\n座標系と変換式の係数を確かめて下さい。";
   }
   if (!result.unreliable.empty()) {
     if (!text.empty()) text += "\n\n";

@@ -14,6 +14,8 @@
 
 namespace zelko {
 
+class Crs;
+
 inline constexpr const char* kMsgInputUnfinished =
     "入力がまだ終了していません。\n入力を終了して下さい。";
 inline constexpr const char* kMsgNoTransform =
@@ -51,11 +53,18 @@ struct CalculateResult {
   // Groups whose length or area would not be a finite number, or whose physical coordinates are
   // too large for their differences to keep their digits: measured as 0.
   std::vector<std::size_t> unreliable;
+  // With a coordinate system: groups with a point the system cannot convert to longitude and
+  // latitude (measured as 0), and every group's length and signed area on the system's map
+  // grid, NaN where there is none (a geographic system, a group not measured). Empty without.
+  std::vector<std::size_t> outsideCrs;
+  std::vector<double> lengthGrid;
+  std::vector<double> areaGrid;
   bool ok() const { return status == CalculateStatus::Done; }
 };
 
 // The warning the calculate command shows after a Done result, naming the groups of
-// `crossing`, `offEllipsoid` and `unreliable` by their labels; empty when all are empty.
+// `crossing`, `offEllipsoid`, `outsideCrs` and `unreliable` by their labels; empty when all are
+// empty.
 std::string CalculationWarning(const std::vector<TLine>& lines, const CalculateResult& result);
 
 // Why the command line refuses such results, in English, naming the groups of `unreliable`;
@@ -72,10 +81,14 @@ struct CalculateHooks {
 // unit, along geodesics on GRS80); leaves everything unchanged unless the result is Done. The
 // hooks run on the calling thread, afterGroup in group order once all groups are measured. The
 // region of the markers (MarkerRegion) judges where the fit holds; without one every point
-// counts as inside.
+// counts as inside. With a coordinate system (whose unit is `unit`) lengths and areas are those
+// on the ground: the physical points converted to longitude/latitude and measured along
+// geodesics on the system's ellipsoid, areas counter-clockwise positive as seen on the map
+// whatever the order of the system's axes.
 CalculateResult CalculateLines(std::vector<TLine>& lines, int method, const std::vector<double>& cx,
                                const std::vector<double>& cy, int unit, bool isLineInput = false,
-                               const CalculateHooks& hooks = {}, const FitRegion* region = nullptr);
+                               const CalculateHooks& hooks = {}, const FitRegion* region = nullptr,
+                               const Crs* crs = nullptr);
 
 // The region of a project's markers, as the fits take them from the marker records.
 FitRegion ProjectMarkerRegion(int method, const std::vector<double>& cx,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "coords/transform.h"
@@ -25,8 +26,8 @@ std::string ExactNumber(double v) {
   return std::string(buf, r.ptr);
 }
 
-bool ExportOffered(ExportContent content, ExportFormat format, int unit) {
-  if (format == ExportFormat::GeoJson) return unit == kDegreeUnit;
+bool ExportOffered(ExportContent content, ExportFormat format, int unit, bool crs) {
+  if (format == ExportFormat::GeoJson) return unit == kDegreeUnit || crs;
   return content != ExportContent::Shapes || format == ExportFormat::Json;
 }
 
@@ -72,7 +73,26 @@ struct Measured {
   std::string warning;
   std::vector<bool> beyondVanishingLine;  // by group: no physical place, no geometry
   ResultUncertainty uncertainty;
+  std::optional<Crs> crs;
+  std::vector<double> lengthGrid, areaGrid;  // by group, with a system
 };
+
+// The project's system, or the export's failure when it names one that cannot be used.
+bool LoadCrs(const ProjectData& data, std::optional<Crs>* crs, ExportText* out) {
+  if (ProjectCrs(data, crs, &out->error)) return true;
+  out->status = ExportStatus::OutsideCrs;
+  return false;
+}
+
+// Longitude/latitude of table positions for GeoJSON: those of the system, or the positions
+// themselves in the degree unit without one.
+bool GeoPositions(const std::optional<Crs>& crs, std::vector<XY>& p, std::string* error) {
+  if (!crs || crs->Geographic()) return true;
+  std::vector<XY> lonLat;
+  if (!crs->ToLonLat(p, lonLat, error)) return false;
+  p = std::move(lonLat);
+  return true;
+}
 
 std::string GroupLatitudeError(const std::vector<TLine>& lines,
                                const std::vector<std::size_t>& groups) {
@@ -91,25 +111,44 @@ bool Measure(const ProjectData& data, bool geo, Measured* m, ExportText* out) {
                  " coefficients, the project holds " + std::to_string(data.Cx.size()) + ")";
     return false;
   }
+  if (!LoadCrs(data, &m->crs, out)) return false;
   m->lines = data.Lines;
   m->categories = ProjectCategories(data);
   const FitRegion region = ProjectMarkerRegion(data.Method, data.Cx, data.Markers);
-  const CalculateResult r =
-      CalculateLines(m->lines, data.Method, data.Cx, data.Cy, data.ScaleUnit, false, {}, &region);
+  const CalculateResult r = CalculateLines(m->lines, data.Method, data.Cx, data.Cy, data.ScaleUnit,
+                                           false, {}, &region, m->crs ? &*m->crs : nullptr);
   if (!r.ok() && r.status != CalculateStatus::NoGroups) {
     out->status = ExportStatus::NoTransform;
     out->error = "the groups cannot be measured";
     return false;
   }
   out->error = UnreliableError(m->lines, r);
-  // A latitude beyond the poles has no place in GeoJSON; sets of points are not measured, so
-  // every group is looked at.
+  if (!r.outsideCrs.empty()) {
+    out->status = ExportStatus::OutsideCrs;
+    return false;
+  }
+  m->lengthGrid = r.lengthGrid;
+  m->areaGrid = r.areaGrid;
+  // A latitude beyond the poles, or a position the system cannot convert, has no place in
+  // GeoJSON; sets of points are not measured, so every group is looked at.
   if (out->error.empty() && geo) {
     std::vector<std::size_t> off;
-    for (std::size_t g = 0; g < m->lines.size(); ++g)
-      if (!std::binary_search(r.beyondVanishingLine.begin(), r.beyondVanishingLine.end(), g) &&
-          HasPointOffTheEllipsoid(PhysicalPoints(m->lines[g], data.Method, data.Cx, data.Cy)))
+    for (std::size_t g = 0; g < m->lines.size() && out->error.empty(); ++g) {
+      if (std::binary_search(r.beyondVanishingLine.begin(), r.beyondVanishingLine.end(), g))
+        continue;
+      std::vector<XY> p = PhysicalPoints(m->lines[g], data.Method, data.Cx, data.Cy);
+      if (m->crs && !m->crs->Geographic()) {
+        std::string why;
+        if (!GeoPositions(m->crs, p, &why)) {
+          out->error = GroupLabel(m->lines, static_cast<int>(g)) +
+                       ": no longitude and latitude in " + m->crs->Code() + " (" + why + ")";
+          out->status = ExportStatus::OutsideCrs;
+          return false;
+        }
+      } else if (HasPointOffTheEllipsoid(p)) {
         off.push_back(g);
+      }
+    }
     if (!off.empty()) out->error = GroupLatitudeError(m->lines, off);
   }
   if (!out->error.empty()) {
@@ -128,16 +167,23 @@ bool Measure(const ProjectData& data, bool geo, Measured* m, ExportText* out) {
 
 std::string ResultText(const Measured& m, int unit, ExportFormat format) {
   // The decimals only shape the cells replaced below.
-  ResultTable table = BuildResultTable(m.lines, m.categories, unit, 1);
+  const bool grid = m.crs.has_value();
+  ResultTable table = BuildResultTable(m.lines, m.categories, unit, 1, grid);
   FillResultUncertainty(table, m.lines, m.uncertainty);
+  if (grid) FillResultGrid(table, m.lengthGrid, m.areaGrid);
   if (format != ExportFormat::Json) {
-    // One standard deviation each, after the table's columns; empty where unknown.
+    // One standard deviation each, after the table's columns; empty where unknown. The grid
+    // values after them, with a system.
     table.cells[0].insert(table.cells[0].end(), {"length_sd", "area_sd"});
+    if (grid) table.cells[0].insert(table.cells[0].end(), {"length_grid", "area_grid"});
     for (std::size_t r = 1; r < table.cells.size(); ++r) {
       table.cells[r][2] = ExactNumber(table.rows[r].length);
       table.cells[r][3] = ExactNumber(table.rows[r].area);
       table.cells[r].insert(table.cells[r].end(), {ExactNumber(table.rows[r].lengthSd),
                                                    ExactNumber(table.rows[r].areaSd)});
+      if (grid)
+        table.cells[r].insert(table.cells[r].end(), {ExactNumber(table.rows[r].lengthGrid),
+                                                     ExactNumber(table.rows[r].areaGrid)});
     }
     return Rows(table.cells, format);
   }
@@ -159,7 +205,11 @@ std::string ResultText(const Measured& m, int unit, ExportFormat format) {
     }
     out += ", \"length\": " + JsonNumber(info.length) + ", \"area\": " + JsonNumber(info.area) +
            ", \"length_sd\": " + JsonNumber(info.lengthSd) +
-           ", \"area_sd\": " + JsonNumber(info.areaSd) + ", \"points\": " + table.cells[r][4];
+           ", \"area_sd\": " + JsonNumber(info.areaSd);
+    if (grid)
+      out += ", \"length_grid\": " + JsonNumber(info.lengthGrid) +
+             ", \"area_grid\": " + JsonNumber(info.areaGrid);
+    out += ", \"points\": " + table.cells[r][4];
     if (info.kind == ResultRowKind::Group)
       out += std::string(", \"outside_markers\": ") +
              (m.lines[static_cast<std::size_t>(info.group)].OutsideMarkers ? "true" : "false");
@@ -221,17 +271,26 @@ int PointMethod(const ProjectData& data) {
 // Why the point table cannot be written: a physical position that is no finite number (other
 // than beyond the vanishing line, which stays empty), or in GeoJSON a latitude beyond the poles.
 // Checked before the first row, so that a table is either complete or not begun.
-std::string PointError(const ProjectData& data, int method, bool geo) {
+std::string PointError(const ProjectData& data, int method, bool geo, const std::optional<Crs>& crs,
+                       ExportStatus* status) {
   if (method == tmNone) return {};
   std::string error;
   ForEachPoint(data, method, [&](const TLine& line, const TMarker& p, const PointValues& v) {
     if (!error.empty() || v.beyond) return;
     const std::string where = "point " + PointName(p, v.point) + " of " +
                               GroupLabel(line.LineType, static_cast<int>(v.group));
-    if (!std::isfinite(v.X) || !std::isfinite(v.Y))
+    std::vector<XY> lonLat{{v.X, v.Y}};
+    std::string why;
+    if (!std::isfinite(v.X) || !std::isfinite(v.Y)) {
       error = "the physical position of " + where + " is not a finite number";
-    else if (geo && std::fabs(v.Y) > 90)
+    } else if (geo && crs && !crs->Geographic()) {
+      if (!GeoPositions(crs, lonLat, &why)) {
+        error = where + " has no longitude and latitude in " + crs->Code() + " (" + why + ")";
+        *status = ExportStatus::OutsideCrs;
+      }
+    } else if (geo && std::fabs(v.Y) > 90) {
       error = "the latitude " + ExactNumber(v.Y) + " of " + where + " is beyond ±90 degrees";
+    }
   });
   return error;
 }
@@ -334,6 +393,8 @@ void ShapeText(const ProjectData& data, const Measured& m, ExportFormat format,
     if (!m.beyondVanishingLine[g]) {
       std::vector<XY> points = PhysicalPoints(line, data.Method, data.Cx, data.Cy);
       if (line.LineType == ltClosed) crossing = HasCrossingEdges(points, unit == kDegreeUnit);
+      // Measure has converted every group once already: this one converts too.
+      if (geo) GeoPositions(m.crs, points, nullptr);
       geometry = geo ? GeoJsonGeometry(line.LineType, std::move(points))
                      : Geometry(line, std::move(points));
     }
@@ -344,6 +405,9 @@ void ShapeText(const ProjectData& data, const Measured& m, ExportFormat format,
         ", \"length\": " + JsonNumber(line.Length) + ", \"area\": " + JsonNumber(line.Area) +
         ", \"length_sd\": " + JsonNumber(m.uncertainty.LengthSd(g)) +
         ", \"area_sd\": " + JsonNumber(m.uncertainty.AreaSd(g));
+    if (m.crs)
+      properties += ", \"length_grid\": " + JsonNumber(m.lengthGrid[g]) +
+                    ", \"area_grid\": " + JsonNumber(m.areaGrid[g]);
     // A GIS keeps the features' properties only: each says its units.
     if (geo)
       properties +=
@@ -367,7 +431,7 @@ void ShapeText(const ProjectData& data, const Measured& m, ExportFormat format,
   emit(m.lines.empty() ? "]}\n" : "\n ]}\n");
 }
 
-void PointFeatures(const ProjectData& data, const ByteSink& emit) {
+void PointFeatures(const ProjectData& data, const std::optional<Crs>& crs, const ByteSink& emit) {
   const std::vector<std::string> categories = ProjectCategories(data);
   emit("{\"type\": \"FeatureCollection\", \"imageUnit\": \"pixels\",\n \"features\": [");
   bool first = true;
@@ -375,8 +439,12 @@ void PointFeatures(const ProjectData& data, const ByteSink& emit) {
   ForEachPoint(data, data.Method, [&](const TLine& line, const TMarker& p, const PointValues& v) {
     out = first ? "\n  " : ",\n  ";
     first = false;
+    // PointError has converted every point once already.
+    std::vector<XY> lonLat{{v.X, v.Y}};
+    if (!v.beyond && GeoPositions(crs, lonLat, nullptr) && crs && !crs->Geographic())
+      lonLat[0].x = NormalLongitude(lonLat[0].x);
     out += "{\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": " +
-           Position({v.X, v.Y}) + "}, \"properties\": {\"group\": " +
+           Position(lonLat[0]) + "}, \"properties\": {\"group\": " +
            JsonString(GroupLabel(line.LineType, static_cast<int>(v.group))) +
            ", \"point\": " + JsonString(PointName(p, v.point)) +
            ", \"category\": " + JsonString(CategoryName(categories, line.Sort)) +
@@ -392,11 +460,12 @@ void PointFeatures(const ProjectData& data, const ByteSink& emit) {
 ExportText ExportProjectTo(const ProjectData& data, ExportContent content, ExportFormat format,
                            const ByteSink& sink) {
   ExportText out;
-  if (!ExportOffered(content, format, data.ScaleUnit)) {
+  if (!ExportOffered(content, format, data.ScaleUnit, !data.Crs.empty())) {
     if (format == ExportFormat::GeoJson) {
       out.status = ExportStatus::NotDegreeUnit;
       out.error = "GeoJSON holds longitude and latitude: the project's unit is \"" +
-                  ScaleUnitText(data.ScaleUnit) + "\", not \"" + ScaleUnitText(kDegreeUnit) + "\"";
+                  ScaleUnitText(data.ScaleUnit) + "\", not \"" + ScaleUnitText(kDegreeUnit) +
+                  "\", and it names no coordinate system";
     } else {
       out.status = ExportStatus::NotOffered;
       out.error = "the groups as geometries are written as JSON or GeoJSON only";
@@ -416,13 +485,16 @@ ExportText ExportProjectTo(const ProjectData& data, ExportContent content, Expor
       out.error = "transformation not set";
       return out;
     }
-    out.error = PointError(data, PointMethod(data), geo);
+    std::optional<Crs> crs;
+    if (!LoadCrs(data, &crs, &out)) return out;
+    ExportStatus status = ExportStatus::Unreliable;
+    out.error = PointError(data, PointMethod(data), geo, crs, &status);
     if (!out.error.empty()) {
-      out.status = ExportStatus::Unreliable;
+      out.status = status;
       return out;
     }
     if (geo)
-      PointFeatures(data, sink);
+      PointFeatures(data, crs, sink);
     else
       PointText(data, format, sink);
     return out;

@@ -49,6 +49,22 @@ std::vector<std::string> ProjectCategories(const ProjectData& data) {
   return data.Categories;
 }
 
+bool ProjectCrs(const ProjectData& data, std::optional<Crs>* crs, std::string* error) {
+  crs->reset();
+  if (data.Crs.empty()) return true;
+  if (std::string why = ProjectCrsError(data.Crs, data.ScaleUnit); !why.empty()) {
+    if (error) *error = std::move(why);
+    return false;
+  }
+  CrsResult r = Crs::FromText(data.Crs);
+  if (!r.crs) {
+    if (error) *error = "the coordinate system " + data.Crs + " cannot be used here: " + r.error;
+    return false;
+  }
+  *crs = std::move(r.crs);
+  return true;
+}
+
 namespace {
 
 std::string NotSetMessage(const ProjectData& data) {
@@ -67,10 +83,12 @@ ProjectResults ProjectResultTable(const ProjectData& data) {
   }
   const auto decimals = ProjectDecimals(data, &out.error);
   if (!decimals) return out;
+  std::optional<Crs> crs;
+  if (!ProjectCrs(data, &crs, &out.error)) return out;
   std::vector<TLine> lines = data.Lines;
   const FitRegion region = ProjectMarkerRegion(data.Method, data.Cx, data.Markers);
-  const CalculateResult r =
-      CalculateLines(lines, data.Method, data.Cx, data.Cy, data.ScaleUnit, false, {}, &region);
+  const CalculateResult r = CalculateLines(lines, data.Method, data.Cx, data.Cy, data.ScaleUnit,
+                                           false, {}, &region, crs ? &*crs : nullptr);
   if (!r.ok() && r.status != CalculateStatus::NoGroups) {
     out.error = r.message;
     return out;
@@ -78,7 +96,8 @@ ProjectResults ProjectResultTable(const ProjectData& data) {
   // A number that is wrong without a word is worse than none: the command fails.
   out.error = UnreliableError(lines, r);
   if (!out.error.empty()) return out;
-  out.table = BuildResultTable(lines, ProjectCategories(data), data.ScaleUnit, *decimals);
+  out.table =
+      BuildResultTable(lines, ProjectCategories(data), data.ScaleUnit, *decimals, crs.has_value());
   const ResultUncertainty u = PropagateUncertainty(lines, data.Method, data.Cx, data.Cy,
                                                    data.ScaleUnit, ProjectUncertaintyModel(data));
   FillResultUncertainty(out.table, lines, u);
@@ -88,6 +107,20 @@ ProjectResults ProjectResultTable(const ProjectData& data) {
   for (std::size_t row = 1; row < out.table.cells.size(); ++row)
     out.table.cells[row].insert(out.table.cells[row].end(), {SdText(out.table.rows[row].lengthSd),
                                                              SdText(out.table.rows[row].areaSd)});
+  if (crs) {
+    // The values on the map grid beside the ground ones, as the cells round them; empty for a
+    // geographic system, which has no grid.
+    FillResultGrid(out.table, r.lengthGrid, r.areaGrid);
+    const ResultFormats formats = CalculationFormats(data.ScaleUnit, *decimals);
+    const auto cell = [](double v, const std::string& picture) {
+      return std::isfinite(v) ? FormatPicture(v, picture) : std::string();
+    };
+    out.table.cells[0].insert(out.table.cells[0].end(), {"length_grid", "area_grid"});
+    for (std::size_t row = 1; row < out.table.cells.size(); ++row)
+      out.table.cells[row].insert(out.table.cells[row].end(),
+                                  {cell(out.table.rows[row].lengthGrid, formats.length),
+                                   cell(out.table.rows[row].areaGrid, formats.area)});
+  }
   out.warning = CalculationWarning(lines, r);
   out.ok = true;
   return out;

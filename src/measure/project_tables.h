@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "coords/crs.h"
 #include "document/project_data.h"
 #include "measure/tables.h"
 
@@ -25,6 +26,10 @@ std::optional<int> ProjectDecimals(const ProjectData& data, std::string* error);
 // The category names, the default "Sort 1" for a project without categories.
 std::vector<std::string> ProjectCategories(const ProjectData& data);
 
+// The project's coordinate reference system: false with a reason when it names one that cannot
+// be used (or that does not fit its unit); true with an empty crs when it names none.
+bool ProjectCrs(const ProjectData& data, std::optional<Crs>* crs, std::string* error);
+
 struct ProjectResults {
   bool ok = false;
   std::string error;    // why not, when !ok
@@ -33,8 +38,9 @@ struct ProjectResults {
 };
 
 // Calculates every group of the project with its stored transformation and builds the result
-// table. Not ok, and nothing measured, when the transformation is not set or the decimals are
-// no number.
+// table; with a coordinate system the lengths and areas are on the ground, and the grid values
+// follow as the columns length_grid and area_grid. Not ok, and nothing measured, when the
+// transformation is not set or the decimals are no number.
 ProjectResults ProjectResultTable(const ProjectData& data);
 
 struct ProjectPoints {

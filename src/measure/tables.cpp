@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "coords/transform.h"
@@ -247,12 +248,13 @@ TableCells BuildGroupTable(const std::vector<TLine>& lines,
 }
 
 ResultTable BuildResultTable(const std::vector<TLine>& lines,
-                             const std::vector<std::string>& categoryNames, int unit,
-                             int decimals) {
+                             const std::vector<std::string>& categoryNames, int unit, int decimals,
+                             bool ground) {
   const std::string u = ResultUnitText(unit);
   const ResultFormats formats = CalculationFormats(unit, decimals);
   ResultTable table;
-  table.cells.push_back({"分類", "Group", "長さ(" + u + ")", "面積(" + u + "^2)", "点数"});
+  table.cells.push_back({"分類", "Group", (ground ? "地上距離(" : "長さ(") + u + ")",
+                         (ground ? "地上面積(" : "面積(") + u + "^2)", "点数"});
   table.rows.push_back({});
 
   // The groups of each category in group order, categories in the order of their first group.
@@ -294,6 +296,30 @@ ResultTable BuildResultTable(const std::vector<TLine>& lines,
     }
   }
   return table;
+}
+
+void FillResultGrid(ResultTable& table, const std::vector<double>& lengthGrid,
+                    const std::vector<double>& areaGrid) {
+  const auto at = [](const std::vector<double>& v, int g) {
+    return g >= 0 && static_cast<std::size_t>(g) < v.size() ? v[static_cast<std::size_t>(g)]
+                                                            : std::nan("");
+  };
+  double length = 0, area = 0;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    ResultRowInfo& row = table.rows[r];
+    if (row.kind == ResultRowKind::Group) {
+      // A category's groups come together, ahead of its total.
+      const ResultRowInfo& before = table.rows[r - 1];
+      if (before.kind != ResultRowKind::Group || before.sort != row.sort) length = area = 0;
+      row.lengthGrid = at(lengthGrid, row.group);
+      row.areaGrid = at(areaGrid, row.group);
+      length += row.lengthGrid;
+      area += row.areaGrid;
+    } else if (row.kind == ResultRowKind::Total) {
+      row.lengthGrid = length;
+      row.areaGrid = area;
+    }
+  }
 }
 
 }  // namespace zelko

@@ -125,6 +125,10 @@ struct ResultRowInfo {
   // Their standard deviations, once worked out (FillResultUncertainty); NaN where unknown.
   double lengthSd = std::numeric_limits<double>::quiet_NaN();
   double areaSd = std::numeric_limits<double>::quiet_NaN();
+  // With a projected coordinate system, the values on its map grid (FillResultGrid); NaN where
+  // there are none.
+  double lengthGrid = std::numeric_limits<double>::quiet_NaN();
+  double areaGrid = std::numeric_limits<double>::quiet_NaN();
 };
 
 struct ResultTable {
@@ -136,8 +140,15 @@ struct ResultTable {
 
 // Categories in the order of their first group, each with its groups in group order and, when
 // it has two or more, a total row ("合計") summing lengths, signed areas and point counts.
-// Length and Area are the values the last calculation stored.
+// Length and Area are the values the last calculation stored. ground: they were measured on the
+// ground in a coordinate system, and the captions say so ("地上距離(m)", "地上面積(m^2)").
 ResultTable BuildResultTable(const std::vector<TLine>& lines,
-                             const std::vector<std::string>& categoryNames, int unit, int decimals);
+                             const std::vector<std::string>& categoryNames, int unit, int decimals,
+                             bool ground = false);
+
+// Sets the grid values of the group and total rows from the calculation's, by group (a total
+// is the sum of its groups', NaN when one of them is).
+void FillResultGrid(ResultTable& table, const std::vector<double>& lengthGrid,
+                    const std::vector<double>& areaGrid);
 
 }  // namespace zelko

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "coords/crs.h"
 #include "coords/transform.h"
 #include "document/image_path.h"
 #include "document/numbers.h"
@@ -136,11 +137,42 @@ bool Document::SetAngleText(const std::string& angleText, bool merge) {
 }
 
 bool Document::SetMethod(int method) {
-  return SetField(*this, "変換方法", kPartTransform, &DocumentData::Method, method);
+  return Edit("変換方法", kPartTransform, [&](DocumentData& d) {
+    if (d.Method == method && (method != tmNone || d.Crs.empty())) return false;
+    d.Method = method;
+    if (method == tmNone) d.Crs.clear();
+    return true;
+  });
 }
 
 bool Document::SetScaleUnit(int unit) {
+  if (!data_.Crs.empty()) {
+    const CrsResult r = Crs::FromText(data_.Crs);
+    if (r.crs && unit != CrsScaleUnit(*r.crs)) return false;
+  }
   return SetField(*this, "単位", kPartTransform, &DocumentData::ScaleUnit, unit);
+}
+
+bool Document::SetCrs(const std::string& text, std::string* error) {
+  const auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  std::string code;
+  int unit = data_.ScaleUnit;
+  if (text.find_first_not_of(" \t") != std::string::npos) {
+    if (data_.Method == tmNone) return fail("変換式が「無変換」のときは座標系を選べません。");
+    CrsResult r = Crs::FromText(text);
+    if (!r.crs) return fail(r.error);
+    code = r.crs->Code();
+    unit = CrsScaleUnit(*r.crs);
+  }
+  return Edit("座標系", kPartTransform, [&](DocumentData& d) {
+    if (d.Crs == code && d.ScaleUnit == unit) return false;
+    d.Crs = code;
+    d.ScaleUnit = unit;
+    return true;
+  });
 }
 
 bool Document::SetMeshSize(const std::string& text, bool merge) {
@@ -190,10 +222,6 @@ bool Document::SetTransform(const std::vector<double>& cx, const std::vector<dou
 bool Document::SetClickPrecision(double pixels) {
   if (!(pixels > 0 && pixels <= kMaxClickPrecision)) return false;
   return SetField(*this, "クリック精度", kPartTransform, &DocumentData::ClickPrecision, pixels);
-}
-
-bool Document::SetCrs(const std::string& code) {
-  return SetField(*this, "座標参照系", kPartTransform, &DocumentData::Crs, code);
 }
 
 std::string MarkerPositionText(double v) { return FormatFixed(v, 1); }
@@ -333,7 +361,8 @@ DocumentData FromProjectData(ProjectData d, const std::string& imageFile,
     doc.Cy = std::move(d.Cy);
   }
   doc.ClickPrecision = d.ClickPrecision;
-  doc.Crs = d.Crs;
+  // The readers have checked the system against the unit; method 0 measures in pixels.
+  if (doc.Method != tmNone) doc.Crs = d.Crs;
   doc.NumDecimal = d.NumDecimal;
   doc.Lines = std::move(d.Lines);
   doc.Categories = d.HasCategories ? d.Categories : DocumentData{}.Categories;

@@ -49,7 +49,8 @@ struct DocumentData {
   bool TransformSet = false;
   // Pixels, one standard deviation per coordinate of a clicked point.
   double ClickPrecision = kDefaultClickPrecision;
-  // The coordinate reference system of the physical coordinates, "EPSG:NNNN"; "" for none.
+  // The coordinate reference system of the physical coordinates, "EPSG:6677"; "" for none. A
+  // system fixes the unit: metres for a projected one, degrees for a geographic one.
   std::string Crs;
   // The reference line's length in pixels while it is known (picked in this session; not
   // stored), 0 otherwise.
@@ -156,7 +157,9 @@ class Document {
   bool SetAdjustRGB(bool on);
   bool SetRotation(int choice, const std::string& angleText);
   bool SetAngleText(const std::string& angleText, bool merge = false);
+  // Method 0 measures in pixels and so drops the coordinate system.
   bool SetMethod(int method);
+  // False (and no edit) for a unit other than the coordinate system's.
   bool SetScaleUnit(int unit);
   bool SetMeshSize(const std::string& text, bool merge = false);
   bool SetNumDecimal(const std::string& text, bool merge = false);
@@ -169,8 +172,11 @@ class Document {
                     double referencePixels = 0);
   // The clicks' precision; false (and no edit) unless 0 < pixels ≤ kMaxClickPrecision.
   bool SetClickPrecision(double pixels);
-  // The coordinate reference system of the physical coordinates ("EPSG:NNNN", "" for none).
-  bool SetCrs(const std::string& code);
+  // The coordinate reference system from a code as typed ("EPSG:6677", "6677"; "" for none),
+  // with the unit it fixes, in one edit. False (and no edit) with the reason in Japanese in
+  // *error for a text that is no usable system, or while the method is 0 (pixels have no
+  // system); false without a reason when nothing changes.
+  bool SetCrs(const std::string& text, std::string* error = nullptr);
 
   // Markers: placed, moved, deleted, and their cells typed.
   bool AddMarker(double x, double y);

@@ -34,7 +34,7 @@ unsigned DifferingParts(const DocumentData& a, const DocumentData& b) {
 
 std::size_t Bytes(const DocumentData& d) {
   std::size_t n = sizeof d + d.ImageFile.size() + d.AngleText.size() + d.Notes.size() +
-                  d.MeshSize.size() + d.NumDecimal.size() +
+                  d.MeshSize.size() + d.NumDecimal.size() + d.Crs.size() +
                   (d.Cx.size() + d.Cy.size()) * sizeof(double);
   for (const DocMarker& m : d.Markers)
     n += sizeof m + m.ImageX.size() + m.ImageY.size() + m.X.size() + m.Y.size();

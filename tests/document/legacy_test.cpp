@@ -264,6 +264,41 @@ TEST(KeyedTextProject, ClickPrecision) {
   }
 }
 
+// The system is read in the forms a user types and becomes the 2.9 file's item; a text that is
+// no code, a system PROJ cannot use or one that does not fit the unit is refused.
+TEST(KeyedTextProject, CoordinateSystem) {
+  const std::string text = "[File]\r\nImageFile=a.jpg\r\n[Grid]\r\nMethod=2\r\nScale Unit=4\r\n";
+  std::string error;
+  ProjectData d, current;
+  current.Crs = "EPSG:6677";  // never carried over: left out is none
+  KeyedTextReadResult r = ParseKeyedTextProject(text);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_TRUE(KeyedTextToProjectData(r.Data, current, &d, &error)) << error;
+  EXPECT_EQ(d.Crs, "");
+  for (const char* typed : {"EPSG:6677", "epsg:6677", " 6677 "}) {
+    r = ParseKeyedTextProject(text + "Coordinate System=" + typed + "\r\n");
+    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_TRUE(KeyedTextToProjectData(r.Data, current, &d, &error)) << error;
+    EXPECT_EQ(d.Crs, "EPSG:6677") << typed;
+  }
+  const ProjectReadResult written = ParseProject(*SerializeProject(d, nullptr));
+  ASSERT_EQ(written.Status, ProjectReadStatus::Ok) << written.Error;
+  EXPECT_EQ(written.Data.Header, "Zelko Version 2.9 ");
+  EXPECT_EQ(written.Data.Crs, "EPSG:6677");
+
+  r = ParseKeyedTextProject(text + "Coordinate System=JGD2011\r\n");
+  EXPECT_FALSE(r.Ok);
+  EXPECT_NE(r.Error.Detail.find("'JGD2011' is not an EPSG code"), std::string::npos)
+      << r.Error.Detail;
+  for (const auto& [typed, why] :
+       {std::pair{"999999", "cannot be used here"}, std::pair{"EPSG:6668", "measures in 度"}}) {
+    r = ParseKeyedTextProject(text + "Coordinate System=" + typed + "\r\n");
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_FALSE(KeyedTextToProjectData(r.Data, current, &d, &error)) << typed;
+    EXPECT_NE(error.find(why), std::string::npos) << error;
+  }
+}
+
 TEST(KeyedTextProject, CoefficientsUnderCoordinate) {
   const std::string text =
       "[File]\r\nImageFile=a.jpg\r\n"

@@ -333,6 +333,83 @@ TEST(ProjectWriter, AClickPrecisionOtherThanTheDefaultIsWrittenAfterTheNotesOfA2
   EXPECT_NE(error.Detail.find("click precision"), std::string::npos);
 }
 
+// The coordinate system is item 2 of the block, its code as ASCII text; together with a click
+// precision both items are written, in tag order. Only a usable system that fits the unit reads.
+TEST(ProjectWriter, ACoordinateSystemIsWrittenAsItsCodeInTheBlockOfA29File) {
+  ProjectData d = ParseProject(SampleBytes()).Data;
+  EXPECT_EQ(d.Crs, "");
+  d.ScaleUnit = 4;
+  const std::string v281 = *SerializeProject(d, nullptr);
+  EXPECT_EQ(v281.substr(0, 20), "Zelko Version 2.8.1 ");
+  d.Crs = "EPSG:6677";
+  const std::string v29 = *SerializeProject(d, nullptr);
+  EXPECT_EQ(v29.substr(0, 20), std::string("Zelko Version 2.9 \0\0", 20));
+  EXPECT_EQ(v29.substr(20, v281.size() - 20), v281.substr(20));
+  EXPECT_EQ(v29.substr(v281.size()), std::string("ZXT1\2\0\x09\0\0\0EPSG:6677\0\0", 21));
+  ProjectReadResult r = ParseProject(v29);
+  ASSERT_EQ(r.Status, ProjectReadStatus::Ok) << r.Error;
+  EXPECT_EQ(r.Data.Crs, "EPSG:6677");
+  EXPECT_EQ(*SerializeProject(r.Data, nullptr), v29);
+  // Back to no system, the file is the 2.8.1 one again, byte for byte.
+  r.Data.Crs.clear();
+  EXPECT_EQ(*SerializeProject(r.Data, nullptr), v281);
+
+  ProjectData both = d;
+  both.ClickPrecision = 0.75;
+  const std::string v29both = *SerializeProject(both, nullptr);
+  EXPECT_EQ(v29both.substr(v281.size(), 10), std::string("ZXT1\1\0\x08\0\0\0", 10));
+  EXPECT_EQ(v29both.substr(v281.size() + 18), std::string("\2\0\x09\0\0\0EPSG:6677\0\0", 17));
+  r = ParseProject(v29both);
+  ASSERT_EQ(r.Status, ProjectReadStatus::Ok) << r.Error;
+  EXPECT_EQ(r.Data.Crs, "EPSG:6677");
+  EXPECT_EQ(r.Data.ClickPrecision, 0.75);
+
+  // A geographic system goes with the degree unit.
+  ProjectData geographic = d;
+  geographic.Crs = "EPSG:6668";
+  geographic.ScaleUnit = 6;
+  r = ParseProject(*SerializeProject(geographic, nullptr));
+  ASSERT_EQ(r.Status, ProjectReadStatus::Ok) << r.Error;
+  EXPECT_EQ(r.Data.Crs, "EPSG:6668");
+
+  const auto withItem = [&](const std::string& text) {
+    std::string bytes = v29.substr(0, v281.size() + 4);
+    bytes += std::string("\2\0", 2);
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+    return bytes + text + std::string("\0\0", 2);
+  };
+  ASSERT_EQ(withItem("EPSG:6677"), v29);
+  const auto refused = [](const std::string& bytes, const std::string& why) {
+    const ProjectReadResult bad = ParseProject(bytes);
+    EXPECT_EQ(bad.Status, ProjectReadStatus::Failed) << why;
+    EXPECT_NE(bad.Error.Detail.find(why), std::string::npos) << why << ": " << bad.Error.Detail;
+  };
+  // Damaged texts, and codes that are not the exact form written.
+  refused(withItem(""), "no EPSG code");
+  refused(withItem("EPSG:66770000000"), "no EPSG code");
+  refused(withItem(std::string("EPSG:66\0"
+                               "7",
+                               8)),
+          "no text");
+  for (const char* text : {"EPSG:", "6677", "epsg:6677", "EPSG: 6677", "EPSG:06677", "ESRI:6677"})
+    refused(withItem(text), "is not an EPSG code");
+  // A code PROJ does not know, or a system that is no plane or longitude/latitude.
+  refused(withItem("EPSG:999999"), "cannot be used here");
+  refused(withItem("EPSG:6697"), "cannot be used here");
+  // A system that does not fit the unit.
+  refused(withItem("EPSG:6668"), "measures in 度 but the project's unit is m");
+  std::string twice = v29.substr(0, v29.size() - 2) + v29.substr(v281.size() + 4);
+  refused(twice, "given twice");
+  // The writer refuses what the reader would.
+  for (const char* text : {"6677", "EPSG:999999", "EPSG:6668"}) {
+    ProjectData bad = d;
+    bad.Crs = text;
+    Failure error;
+    EXPECT_FALSE(SerializeProject(bad, &error)) << text;
+    EXPECT_NE(error.Detail.find("coordinate system"), std::string::npos) << error.Detail;
+  }
+}
+
 TEST(ProjectReader, UnrecognisedHeaderIsNotAProject) {
   for (std::string bytes : {std::string(), std::string("[File]\r\nImageFile=a.jpg\r\n"),
                             std::string("Zelko Version 3.0.0 ") + SampleBytes().substr(20),

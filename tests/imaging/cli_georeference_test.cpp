@@ -53,8 +53,9 @@ class CliGeoreference : public testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   // A project on photo.bmp with the given fit; X typed as northing (平面直角座標系).
   std::string Project(int method, std::vector<double> cx, std::vector<double> cy, float angle = 0,
-                      int unit = 4) {
+                      int unit = 4, const std::string& crs = "") {
     ProjectData d;
+    d.Crs = crs;
     d.ScaleUnit = unit;  // m
     d.ImagePath = "photo.bmp";
     d.Method = method;
@@ -213,6 +214,21 @@ TEST_F(CliGeoreference, RefusalsWriteNothing) {
   EXPECT_EQ(huge.status, 1);
   EXPECT_NE(huge.err.find("大きすぎます"), std::string::npos) << huge.err;
   EXPECT_TRUE(Written().empty());
+}
+
+// A project that names its system needs no --crs; the option still overrides it.
+TEST_F(CliGeoreference, TheProjectsOwnSystemStandsInForTheOption) {
+  const std::string project = Project(tmAffine, kNorthing, kEasting, 0, 4, "EPSG:6677");
+  const CliRun own = Cli(project + " --georeference -o " + Path("own.jpg"));
+  ASSERT_EQ(own.status, 0) << own.err;
+  const CliRun given = Cli(project + " --georeference --crs EPSG:6677 -o " + Path("given.jpg"));
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(Read(Path("own.prj")), Read(Path("given.prj")));
+  EXPECT_NE(Read(Path("own.prj")).find("Japan_Zone_9"), std::string::npos) << Read(Path("own.prj"));
+  EXPECT_EQ(Read(Path("own.jgw")), Read(Path("given.jgw")));
+  const CliRun other = Cli(project + " --georeference --crs EPSG:6678 -o " + Path("x.jpg"));
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(Read(Path("x.prj")), Read(Path("own.prj")));
 }
 
 TEST_F(CliGeoreference, AProjectWithoutGeoOptionsWritesItsWorkingImage) {

@@ -444,6 +444,65 @@ TEST_F(CliTest, GeoJsonOnlyInTheDegreeUnit) {
   EXPECT_EQ(Cli("points --format shapes '" + px + "'").status, 2);
 }
 
+// A project naming its system is measured on the ground with the grid values beside; --crs
+// measures it in another system, or in none, for one run; show names the system.
+TEST_F(CliTest, TheProjectsCoordinateSystemAndTheCrsOption) {
+  ProjectData d;
+  d.Method = tmAffine;
+  d.ScaleUnit = 4;
+  d.Cx = {-30000, 0, -10};  // plane rectangular IX: X north, Y east, 10 m a pixel
+  d.Cy = {20000, 10, 0};
+  d.Lines = {Group(ltClosed, 0, {{0, 0}, {0, 100}, {100, 100}})};
+  const std::string plain = Write("plain.pqs", d);
+  d.Crs = "EPSG:6677";
+  d.ClickPrecision = 0.5;
+  const std::string zone = Write("zone.pqs", d);
+
+  const CliRun shown = Cli("show '" + zone + "'");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_NE(shown.out.find("coordinate system: JGD2011 平面直角座標系 IX (EPSG:6677), X northing, "
+                           "Y easting\nclick precision: 0.5 pixels\n"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_NE(Cli("show '" + plain + "'").out.find("coordinate system: none\nclick precision: 0.3"),
+            std::string::npos);
+  EXPECT_NE(
+      Cli("show --json '" + zone + "'").out.find("\"crs\":\"EPSG:6677\",\"clickPrecision\":0.5"),
+      std::string::npos);
+
+  const CliRun ground = Cli("results '" + zone + "'");
+  ASSERT_EQ(ground.status, 0) << ground.err;
+  EXPECT_EQ(ground.out.substr(0, ground.out.find("\r\n")),
+            "分類\tGroup\t地上距離(m)\t地上面積(m^2)\t点数\tlength_sd\tarea_sd\tlength_grid\t"
+            "area_grid");
+  EXPECT_NE(ground.out.find("\t3414.2\t500000.00\r\n"), std::string::npos) << ground.out;
+  // The option gives the plain project the same figures, and takes them from the other.
+  EXPECT_EQ(Cli("results --crs 6677 '" + plain + "'").out, ground.out);
+  const CliRun none = Cli("results '" + zone + "' --crs none");
+  EXPECT_EQ(none.out, Cli("results '" + plain + "'").out);
+  EXPECT_NE(none.out.find("-500000.00"), std::string::npos) << none.out;
+  EXPECT_EQ(Cli("results --full-precision --crs EPSG:6677 '" + plain + "'").out,
+            Cli("results --full-precision '" + zone + "'").out);
+  // GeoJSON from metres in a system; without one there is no longitude and latitude.
+  EXPECT_EQ(Cli("points --format geojson '" + zone + "'").status, 0);
+  EXPECT_EQ(Cli("points --format geojson '" + plain + "'").status, 1);
+  EXPECT_EQ(Cli("points --format geojson --crs EPSG:32654 '" + plain + "'").status, 0);
+
+  // A system that does not fit the unit, one PROJ does not know, and no code at all.
+  CliRun bad = Cli("results --crs EPSG:6668 '" + plain + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("measures in 度 but the project's unit is m"), std::string::npos)
+      << bad.err;
+  bad = Cli("points --crs 999999 '" + plain + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("EPSG:999999"), std::string::npos) << bad.err;
+  for (const char* command : {"results", "points"}) {
+    bad = Cli(std::string(command) + " --crs JGD2011 '" + plain + "'");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("--crs takes EPSG:CODE"), std::string::npos) << bad.err;
+  }
+}
+
 TEST(ProjectTables, TheStoredValuesAsTheWindowTakesThem) {
   ProjectData d;
   d.Method = tmAffine;

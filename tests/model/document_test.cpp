@@ -382,6 +382,64 @@ TEST(DocumentTest, AProjectRecordComesBackUnchangedThroughTheDocument) {
   EXPECT_EQ(back.Method, 2);
 }
 
+// A system sets the unit it is typed in, in one edit that an undo takes back whole; while it is
+// chosen no other unit can be, and pixels (method 0) drop it.
+TEST(DocumentTest, ACoordinateSystemFixesTheUnitAndIsOneUndoableEdit) {
+  Document doc;
+  doc.SetMethod(2);
+  doc.SetScaleUnit(2);
+  Recorder rec(doc);
+  ASSERT_TRUE(doc.SetCrs("6677"));
+  EXPECT_EQ(doc.Data().Crs, "EPSG:6677");
+  EXPECT_EQ(doc.Data().ScaleUnit, 4);
+  EXPECT_EQ(rec.changes.back().Parts, kPartTransform);
+  EXPECT_EQ(doc.UndoName(), "座標系");
+  EXPECT_FALSE(doc.SetCrs("EPSG:6677"));  // nothing changes
+  EXPECT_FALSE(doc.SetScaleUnit(2));
+  EXPECT_TRUE(doc.SetCrs("EPSG:4326"));
+  EXPECT_EQ(doc.Data().ScaleUnit, 6);
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.Data().Crs, "EPSG:6677");
+  ASSERT_TRUE(doc.Undo());
+  EXPECT_EQ(doc.Data().Crs, "");
+  EXPECT_EQ(doc.Data().ScaleUnit, 2);
+  ASSERT_TRUE(doc.Redo());
+  EXPECT_EQ(doc.Data().Crs, "EPSG:6677");
+  EXPECT_EQ(doc.Data().ScaleUnit, 4);
+
+  // No system leaves the unit as it is.
+  ASSERT_TRUE(doc.SetCrs(""));
+  EXPECT_EQ(doc.Data().ScaleUnit, 4);
+  EXPECT_TRUE(doc.SetScaleUnit(2));
+
+  // Texts that name no usable system change nothing and say why.
+  const std::size_t entries = doc.UndoCount();
+  for (const auto& [text, why] :
+       {std::pair{"平面直角", "読み取れません"},
+        std::pair{"EPSG:999999", "データベースにありません"}, std::pair{"6697", "使えません"}}) {
+    std::string error;
+    EXPECT_FALSE(doc.SetCrs(text, &error)) << text;
+    EXPECT_NE(error.find(why), std::string::npos) << error;
+  }
+  EXPECT_EQ(doc.Data().Crs, "");
+  EXPECT_EQ(doc.UndoCount(), entries);
+
+  ASSERT_TRUE(doc.SetCrs("6668"));
+  ASSERT_TRUE(doc.SetMethod(0));
+  EXPECT_EQ(doc.Data().Crs, "");
+  std::string error;
+  EXPECT_FALSE(doc.SetCrs("6677", &error));
+  EXPECT_NE(error.find("無変換"), std::string::npos);
+
+  // The system goes to the file's record and comes back.
+  ASSERT_TRUE(doc.SetMethod(2));
+  ASSERT_TRUE(doc.SetCrs("6677"));
+  ProjectData record;
+  ASSERT_TRUE(ToProjectData(doc.Data(), "/data", {}, true, &record, &error)) << error;
+  EXPECT_EQ(record.Crs, "EPSG:6677");
+  EXPECT_EQ(FromProjectData(record, "", DocumentData{}, false).Crs, "EPSG:6677");
+}
+
 TEST(DocumentTest, WhatAnOlderFileLeavesOutKeepsTheCurrentValues) {
   DocumentData current;
   current.Notes = "残す";
