@@ -14,8 +14,6 @@ namespace zelko {
 
 namespace {
 
-constexpr int kMetreUnit = 4;  // "m" in the unit list
-
 // Takes away a file this export put in place; a file that is not there is no matter.
 void Remove(const std::string& path) {
   std::error_code ignored;
