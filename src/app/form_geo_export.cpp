@@ -58,22 +58,16 @@ void TForm1::ExportImageClick() {
   }
   if (d.Crs.empty()) {
     Msg(MsgKind::Error,
-        "座標参照系が設定されていないので、画像を地図の上に置けません。\n"
-        "座標設定で、物理座標の座標参照系を選んで下さい。");
+        "座標系が設定されていないので、画像を地図の上に置けません。\n"
+        "座標設定で、物理座標の座標系を選んで下さい。");
     return;
   }
   CrsResult found = Crs::FromText(d.Crs);
   if (!found.crs) {
-    Msg(MsgKind::Error, "座標参照系 " + Q(d.Crs) + " を使えません。\n" + Q(found.error));
+    Msg(MsgKind::Error, "座標系 " + Q(d.Crs) + " を使えません。\n" + Q(found.error));
     return;
   }
   const Crs& crs = *found.crs;
-  if (!UnitFitsCrs(d.ScaleUnit, crs)) {
-    Msg(MsgKind::Error, "物理座標の単位「" + Q(ScaleUnitText(d.ScaleUnit)) + "」は、座標参照系 " +
-                            Q(crs.Label()) + " の単位（" + (crs.Geographic() ? "度" : "m") +
-                            "）ではありません。\n座標設定で単位を合わせて下さい。");
-    return;
-  }
 
   // The world file describes affine fits only; the GeoTIFF is offered first for the others.
   const bool affine = d.Method == tmLinear || d.Method == tmAffine;

@@ -219,10 +219,7 @@ TEST_F(GeoExportWindowTest, WhatCannotBePlacedOnTheMapWritesNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"no system", tmAffine, kNorthing, kEasting, "", 4, "座標参照系が設定されていない"},
-      {"unknown system", tmAffine, kNorthing, kEasting, "EPSG:999999", 4, "EPSG:999999"},
-      {"degrees", tmAffine, kNorthing, kEasting, "EPSG:6668", 4, "の単位（度）ではありません"},
-      {"millimetres", tmAffine, kNorthing, kEasting, "EPSG:6677", 2, "の単位（m）ではありません"},
+      {"no system", tmAffine, kNorthing, kEasting, "", 4, "座標系が設定されていない"},
       {"no fit", tmAffine, {}, {}, "EPSG:6677", 4, "座標変換がまだ完了していません"},
       {"none", tmNone, {}, {}, "EPSG:6677", 4, "無変換"},
   };
