@@ -365,6 +365,25 @@ void CoordPage::ComboCrsChange() {
   } else if (const qsizetype open = text.lastIndexOf("(EPSG:"); open >= 0 && text.endsWith(")")) {
     code = text.mid(open + 1, text.size() - open - 2).toStdString();
   }
+  // A system fixes the unit; typed coordinates and a fit of another unit are not converted, so
+  // the user says so before their numbers change meaning.
+  const DocumentData& d = form_.Doc().Data();
+  const bool typed = d.TransformSet || std::any_of(d.Markers.begin(), d.Markers.end(),
+                                                   [](const DocMarker& m) {
+                                                     return !m.X.empty() || !m.Y.empty();
+                                                   });
+  if (const CrsResult r = code.empty() ? CrsResult{} : Crs::FromText(code);
+      r.crs && typed && CrsScaleUnit(*r.crs) != d.ScaleUnit &&
+      form_.Msg(MsgKind::Warning,
+                "座標系 " + QString::fromStdString(r.crs->Label()) + " の単位は「" +
+                    QString::fromStdString(ScaleUnitText(CrsScaleUnit(*r.crs))) +
+                    "」です。単位を「" + QString::fromStdString(ScaleUnitText(d.ScaleUnit)) +
+                    "」から変えます。\n入力済みの物理座標と座標変換式は変換されません。"
+                    "よろしいですか。",
+                MsgButtons::YesNo) != MsgResult::Yes) {
+    ShowCrs();
+    return;
+  }
   std::string error;
   if (form_.Doc().SetCrs(code, &error)) {
     // The residuals were formatted for the old unit; the captions follow the new one.

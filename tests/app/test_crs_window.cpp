@@ -112,7 +112,17 @@ TEST_F(CrsWindowTest, ASystemTypedFixesTheUnitAndTheCalculationGivesGroundValues
                          "コードで指定して下さい。"}));
   EXPECT_EQ(form->Doc().Data().Crs, "EPSG:6677");
   EXPECT_EQ(Chooser()->currentText(), kZoneIX);
-  TypeCrs("EPSG:4326");  // degrees: the project's markers are metres, but the unit follows
+  // Degrees: the typed markers are metres, so the unit follows only when the user agrees.
+  dialogs.answers = {MsgResult::No};
+  TypeCrs("EPSG:4326");
+  EXPECT_EQ(TakeMessages(),
+            QStringList({"座標系 WGS 84 経緯度 (EPSG:4326) の単位は「度」です。単位を「m」から変えます。\n"
+                         "入力済みの物理座標と座標変換式は変換されません。よろしいですか。"}));
+  EXPECT_EQ(form->Doc().Data().Crs, "EPSG:6677");
+  EXPECT_EQ(Chooser()->currentText(), kZoneIX);
+  dialogs.answers = {MsgResult::Yes};
+  TypeCrs("EPSG:4326");
+  EXPECT_EQ(TakeMessages().size(), 1);
   EXPECT_EQ(form->Doc().Data().ScaleUnit, 6);
   Action("Undo1")->trigger();
   EXPECT_EQ(form->Doc().Data().Crs, "EPSG:6677");
