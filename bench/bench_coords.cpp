@@ -8,11 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "coords/crs.h"
 #include "coords/fit.h"
 #include "coords/grid.h"
 #include "coords/transform.h"
 #include "document/numbers.h"
+#include "geo/crs.h"
+#include "measure/crs_measure.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "command.h"
-#include "coords/crs.h"
 #include "coords/transform.h"
 #include "document/file_io.h"
 #include "document/image_path.h"
 #include "document/numbers.h"
 #include "document/project_file.h"
+#include "geo/crs.h"
 #include "imaging/georeferenced_export.h"
 #include "imaging/image_file.h"
 #include "imaging/working_image.h"

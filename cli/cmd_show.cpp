@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "command.h"
-#include "coords/crs.h"
 #include "coords/transform.h"
 #include "document/any_project.h"
 #include "document/color_text.h"
 #include "document/numbers.h"
+#include "geo/crs.h"
 
 namespace zelko::cli {
 namespace {

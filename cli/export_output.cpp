@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "coords/crs.h"
+#include "geo/crs.h"
 #include "measure/project_tables.h"
 
 namespace zelko::cli {

@@ -11,10 +11,10 @@
 
 #include "app/area_page.h"
 #include "app/form.h"
-#include "coords/crs.h"
 #include "coords/simple_methods.h"
 #include "coords/transform.h"
 #include "document/numbers.h"
+#include "geo/crs.h"
 #include "measure/formats.h"
 
 namespace zelko {

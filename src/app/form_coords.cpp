@@ -8,10 +8,10 @@
 #include "app/form.h"
 #include "app/string_grid.h"
 #include "app/view_widget.h"
-#include "coords/crs.h"
 #include "coords/fit.h"
 #include "coords/fit_quality.h"
 #include "coords/grid.h"
+#include "geo/crs.h"
 #include "measure/formats.h"
 #include "render/view_render.h"
 

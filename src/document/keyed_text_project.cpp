@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "coords/crs.h"
 #include "document/file_io.h"
 #include "document/image_path.h"
 #include "document/ini_file.h"
 #include "document/numbers.h"
+#include "geo/crs.h"
 
 namespace zelko {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "coords/crs.h"
 #include "document/numbers.h"
+#include "geo/crs.h"
 
 namespace zelko {
 

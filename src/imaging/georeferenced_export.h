@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "coords/crs.h"
 #include "document/failure.h"
 #include "document/project_data.h"
+#include "geo/crs.h"
 #include "imaging/bitmap.h"
 #include "imaging/rectify.h"
 #include "imaging/working_image.h"

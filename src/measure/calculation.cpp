@@ -8,8 +8,9 @@
 #include <optional>
 #include <thread>
 
-#include "coords/crs.h"
 #include "coords/transform.h"
+#include "geo/crs.h"
+#include "measure/crs_measure.h"
 #include "measure/tables.h"
 
 namespace zelko {

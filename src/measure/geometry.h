@@ -3,14 +3,10 @@
 
 #include <span>
 
+#include "geo/xy.h"
+
 namespace zelko {
 
-// A point in physical coordinates: X to the right and Y upwards, or longitude (east) and
-// latitude (north) in degrees in the degree unit.
-struct XY {
-  double x = 0;
-  double y = 0;
-};
 
 // GRS80.
 inline constexpr double kSemiMajorAxis = 6378137;  // a, metres

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "coords/crs.h"
 #include "document/project_data.h"
+#include "geo/crs.h"
 #include "measure/tables.h"
 
 namespace zelko {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "coords/crs.h"
 #include "coords/transform.h"
 #include "document/image_path.h"
 #include "document/numbers.h"
+#include "geo/crs.h"
 
 namespace zelko {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "measure/geometry.h"
+#include "geo/xy.h"
 
 namespace zelko {
 
@@ -113,22 +113,5 @@ struct CrsChoice {
 // JGD2011 geographic, JGD2011 plane rectangular I-XIX, JGD2011 UTM 51N-55N (EPSG has no 56N
 // on JGD2011), WGS 84 UTM 51N-56N, WGS 84 geographic, in this order.
 std::span<const CrsChoice> CommonCrsChoices();
-
-// Lengths and areas of one group in a system.
-struct CrsMeasure {
-  // Along the geodesics on the system's ellipsoid: metres and signed square metres.
-  double length = 0;
-  double area = 0;
-  // In the system's plane (the map grid), metres and signed square metres; none for a
-  // geographic system, which has no plane.
-  std::optional<double> lengthGrid;
-  std::optional<double> areaGrid;
-};
-
-// Ground and grid length of the group through the table positions p, with the closing segment
-// when closed, and for a closed group its signed area (0 otherwise), counter-clockwise positive
-// as seen on the map. Empty, with a message, when a position cannot be converted.
-std::optional<CrsMeasure> MeasureInCrs(const Crs& crs, std::span<const XY> p, bool closed,
-                                       std::string* message = nullptr);
 
 }  // namespace zelko

@@ -1,4 +1,5 @@
-#include "coords/crs.h"
+#include "geo/crs.h"
+#include "measure/crs_measure.h"
 
 #include <gtest/gtest.h>
 
