@@ -226,7 +226,8 @@ int RunImage(const std::vector<std::string>& args) {
       }
       crs = std::move(found.crs);
       // The typed coordinates must be in the system's own unit, or the map is off by a factor.
-      if (!UnitFitsCrs(data->ScaleUnit, *crs)) {
+      // Coordinates typed in another unit would put the map off by a factor.
+      if (data->ScaleUnit != CrsScaleUnit(*crs)) {
         Say(in + ": the project's unit " + ScaleUnitText(data->ScaleUnit) + " is not the unit of " +
             crs->Name() + " (" + CrsUnitName(*crs) + ")");
         return 1;

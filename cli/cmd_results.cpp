@@ -98,14 +98,9 @@ int Results(const std::vector<std::string>& args) {
   for (const std::string& file : files) {
     std::string error;
     ProjectResults results;
-    if (auto data = LoadProjectData(file, &error)) {
-      if (crs) data->Crs = *crs;
-      // An option's system must fit the unit the coordinates were typed in, as a stored one does.
-      error = crs ? ProjectCrsError(data->Crs, data->ScaleUnit) : std::string();
-      if (error.empty()) {
-        results = ProjectResultTable(*data);
-        error = results.error;
-      }
+    if (const auto data = ReadWithCrs(file, crs, &error)) {
+      results = ProjectResultTable(*data);
+      error = results.error;
     }
     if (!results.ok) {
       failed = true;

@@ -14,16 +14,22 @@ std::optional<std::string> CrsOption(const std::string& text) {
   return "EPSG:" + std::to_string(*code);
 }
 
-std::optional<ProjectData> LoadWithCrs(const char* command, const std::string& file,
-                                       const std::optional<std::string>& crs) {
-  std::string error;
-  auto data = LoadProjectData(file, &error);
+std::optional<ProjectData> ReadWithCrs(const std::string& file,
+                                       const std::optional<std::string>& crs, std::string* error) {
+  auto data = LoadProjectData(file, error);
   if (data && crs) {
     data->Crs = *crs;
     // The option's system must fit the unit the coordinates were typed in, as a stored one does.
-    error = ProjectCrsError(data->Crs, data->ScaleUnit);
-    if (!error.empty()) data.reset();
+    *error = ProjectCrsError(data->Crs, data->ScaleUnit);
+    if (!error->empty()) data.reset();
   }
+  return data;
+}
+
+std::optional<ProjectData> LoadWithCrs(const char* command, const std::string& file,
+                                       const std::optional<std::string>& crs) {
+  std::string error;
+  auto data = ReadWithCrs(file, crs, &error);
   if (!data) std::fprintf(stderr, "zelko-cli %s: %s: %s\n", command, file.c_str(), error.c_str());
   return data;
 }

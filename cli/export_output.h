@@ -13,7 +13,10 @@ namespace zelko::cli {
 std::optional<std::string> CrsOption(const std::string& text);
 
 // A project as read, with the system of a --crs option instead of its own when one was given;
-// nullopt after the reason on stderr as "zelko-cli COMMAND: FILE: why".
+// nullopt with the reason in *error.
+std::optional<ProjectData> ReadWithCrs(const std::string& file,
+                                       const std::optional<std::string>& crs, std::string* error);
+// The same, the reason on stderr as "zelko-cli COMMAND: FILE: why".
 std::optional<ProjectData> LoadWithCrs(const char* command, const std::string& file,
                                        const std::optional<std::string>& crs);
 

@@ -24,8 +24,6 @@ void Remove(const std::string& path) {
 
 const char* CrsUnitName(const Crs& crs) { return crs.Geographic() ? "degree" : "metre"; }
 
-bool UnitFitsCrs(int scaleUnit, const Crs& crs) { return scaleUnit == CrsScaleUnit(crs); }
-
 RectifySource ProjectRectifySource(const ProjectData& data, int width, int height, const Crs& crs) {
   RectifySource source;
   source.method = data.Method;

@@ -25,9 +25,6 @@ struct GeoExportError {
 // The unit of a system's coordinates as PROJ names it: "degree" for a geographic system,
 // "metre" for a projected one.
 const char* CrsUnitName(const Crs& crs);
-// Whether coordinates typed in the unit scaleUnit are the system's own: degrees for a
-// geographic system, metres for a projected one. Otherwise the map would be off by a factor.
-bool UnitFitsCrs(int scaleUnit, const Crs& crs);
 
 // The project's fit (method, coefficients, angle) on its loaded image of width x height.
 RectifySource ProjectRectifySource(const ProjectData& data, int width, int height, const Crs& crs);

@@ -78,7 +78,7 @@ class CrsWindowTest : public WindowTest {
     QTest::keyClick(view, Qt::Key_Return);
   }
   void Calculate() {
-    if (!form->State().isAreaMode) form->ToolButtonAreaModeClick();
+    if (!form->State().isAreaMode) Tool("ToolButtonAreaMode")->click();
     ASSERT_TRUE(Action("CalculateMenu")->isEnabled());
     Action("CalculateMenu")->trigger();
   }

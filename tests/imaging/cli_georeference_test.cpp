@@ -20,7 +20,6 @@
 #include "document/project_file.h"
 #include "imaging/bmp_codec.h"
 #include "imaging/image_file.h"
-#include "imaging/jpeg_codec.h"
 
 namespace zelko {
 namespace {
@@ -111,8 +110,7 @@ TEST_F(CliGeoreference, WritesThePictureItsWorldFileAndPrj) {
   EXPECT_EQ(Read(Path("map.jgw")), "0.5\n0\n0\n-0.5\n500.25\n1999.75\n");
   const std::string prj = Read(Path("map.prj"));
   EXPECT_EQ(prj.rfind("PROJCS[\"JGD_2011_Japan_Zone_9\"", 0), 0u) << prj;
-  const auto jpeg = ReadImageFileBytes(Path("map.jpg"));
-  EXPECT_EQ(DecodeJpeg(jpeg.data(), jpeg.size()).Width(), 80);
+  EXPECT_EQ(LoadImageFile(Path("map.jpg")).Width(), 80);
 
   // A quarter turn at double size: the dot's pixel still reads the dot's coordinates.
   const CliRun turned =
@@ -121,8 +119,7 @@ TEST_F(CliGeoreference, WritesThePictureItsWorldFileAndPrj) {
   std::istringstream w(Read(Path("t.bpw")));
   double A, D, B, E, C, F;
   w >> A >> D >> B >> E >> C >> F;
-  const auto bytes = ReadImageFileBytes(Path("t.bmp"));
-  const Bitmap t = ReadBmp(bytes.data(), bytes.size());
+  const Bitmap t = LoadImageFile(Path("t.bmp"));
   ASSERT_EQ(t.Width(), 120);
   double sx = 0, sy = 0, n = 0;
   for (int y = 0; y < t.Height(); ++y)
@@ -236,8 +233,7 @@ TEST_F(CliGeoreference, AProjectWithoutGeoOptionsWritesItsWorkingImage) {
   const std::string project = Project(tmAffine, kNorthing, kEasting, 90);
   const CliRun r = Cli(project + " -o " + Path("w.bmp"));
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto bytes = ReadImageFileBytes(Path("w.bmp"));
-  const Bitmap w = ReadBmp(bytes.data(), bytes.size());
+  const Bitmap w = LoadImageFile(Path("w.bmp"));
   EXPECT_EQ(w.Width(), 60);
   EXPECT_EQ(w.Height(), 80);
 }
